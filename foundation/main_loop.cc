@@ -1,0 +1,61 @@
+#include "foundation/main_loop.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// One read(2); 0 at end of input or on an error other than EINTR.
+std::size_t ReadSome(int fd, char* into, std::size_t size) {
+  for (;;) {
+    ssize_t n = read(fd, into, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+}
+
+bool EndsWithLineEnd(std::string_view text) {
+  return !text.empty() && (text.back() == '\n' || text.back() == '\r');
+}
+
+bool WantsMore(const ReadPolicy& policy, std::string_view text) {
+  if (policy.join_until_line_end) return !EndsWithLineEnd(text);
+  return ObjectUnfinished(text, policy.backslash);
+}
+
+}  // namespace
+
+bool RunMainLoop(int fd, const ReadPolicy& policy, const ChunkDispatcher& dispatch) {
+  const std::size_t capacity = std::max(policy.buffer_size, policy.read_size);
+  std::vector<char> buffer(capacity + 1);  // + the terminating NUL
+  for (;;) {
+    std::size_t length = ReadSome(fd, buffer.data(), policy.read_size);
+    if (length == 0) return true;
+    bool ended = false;
+    while (length < capacity && WantsMore(policy, std::string_view(buffer.data(), length))) {
+      std::size_t more =
+          ReadSome(fd, buffer.data() + length, std::min(policy.read_size, capacity - length));
+      if (more == 0) {
+        ended = true;
+        break;
+      }
+      length += more;
+    }
+    buffer[length] = '\0';
+    if (dispatch(buffer.data(), length) == LoopAction::kStop) return false;
+    if (ended) return true;
+  }
+}
+
+void ForEachRequestObject(char* chunk, const std::function<std::size_t(std::size_t)>& answer) {
+  std::size_t next = answer(0);
+  for (;;) {
+    std::size_t start = FindNextObject(chunk, next);
+    if (start == std::string_view::npos) return;
+    next = std::max(answer(start), start + 1);
+  }
+}

@@ -1,0 +1,45 @@
+#include "foundation/reply_lines.h"
+
+#include "foundation/json_text.h"
+
+namespace {
+constexpr std::string_view kLineEnd = "\r\n";
+}
+
+std::string SuccessReplyWithMid(std::string_view members, std::string_view mid) {
+  std::string line = "{\"status\":\"success\",";
+  line += members;
+  line += "\"mid\":\"";
+  AppendJsonEscaped(line, mid);
+  line += "\"}";
+  line += kLineEnd;
+  return line;
+}
+
+std::string FailureReplyWithMid(std::string_view error_text, std::string_view mid) {
+  std::string line = "{\"status\": \"";
+  AppendJsonEscaped(line, error_text);
+  line += "\",\"mid\":\"";
+  AppendJsonEscaped(line, mid);
+  line += "\"}";
+  line += kLineEnd;
+  return line;
+}
+
+std::string StatusMidReply(std::string_view status, std::string_view mid) {
+  std::string line = "{\"status\":\"";
+  AppendJsonEscaped(line, status);
+  line += "\",\"mid\":\"";
+  AppendJsonEscaped(line, mid);
+  line += "\"}";
+  line += kLineEnd;
+  return line;
+}
+
+std::string StatusReply(std::string_view status) {
+  std::string line = "{\"status\":\"";
+  AppendJsonEscaped(line, status);
+  line += "\"}";
+  line += kLineEnd;
+  return line;
+}

@@ -1,0 +1,5 @@
+#include "foundation/result_code.h"
+
+#include <cerrno>
+
+ResultCode LastOsError() { return OsError(errno); }

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the demo need. Idempotent and quiet:
+# packages already present are left alone, so a second run costs a few seconds.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  googletest libgtest-dev libgmock-dev
+  libsqlcipher-dev sqlcipher
+  libcups2-dev cups cups-client cups-ipp-utils cups-bsd
+  libinih-dev
+  libssl-dev openssl nginx-light curl
+  libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libzint-dev zbar-tools
+  python3 file xxd
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The distribution's cupsd may have been started by the package install; the tests and the
+# demo run a private one, so the system one is not needed (and never touched otherwise).

@@ -42,8 +42,8 @@ std::string FirstLine(const fs::path& file) {
 // else the generic name Windows gives a standard port.
 std::string Description(const std::string& device) {
   std::error_code ec;
-  fs::path node = fs::canonical(fs::path("/sys/class/tty") / fs::path(device).filename() /
-                                    "device", ec);
+  fs::path node =
+      fs::canonical(fs::path("/sys/class/tty") / fs::path(device).filename() / "device", ec);
   for (int level = 0; !ec && level < kDescriptionLevels && node.has_relative_path(); ++level) {
     for (const char* name : {"interface", "product"}) {
       std::string text = FirstLine(node / name);
@@ -69,7 +69,8 @@ bool IsRealUart(const std::string& tty) {
   return !type.empty() && type != "0";
 }
 
-void ListPortsFolder(const std::string& folder, std::vector<std::pair<unsigned, PresentPort>>* found) {
+void ListPortsFolder(const std::string& folder,
+                     std::vector<std::pair<unsigned, PresentPort>>* found) {
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
     std::string name = entry.path().filename().string();

@@ -21,11 +21,11 @@ struct LineSettings {
   std::uint8_t data_bits = 8;
   Parity parity = Parity::kNone;
   StopBits stop_bits = StopBits::kOne;
-  bool parity_check = false;   // check parity of received bytes
-  bool rts_cts = false;        // hardware flow control
-  bool xon_xoff = false;       // software flow control
-  bool dtr_on = true;          // DTR raised while open
-  bool rts_on = true;          // RTS raised while open (without RTS/CTS flow control)
+  bool parity_check = false; // check parity of received bytes
+  bool rts_cts = false;      // hardware flow control
+  bool xon_xoff = false;     // software flow control
+  bool dtr_on = true;        // DTR raised while open
+  bool rts_on = true;        // RTS raised while open (without RTS/CTS flow control)
 };
 
 /// COMMTIMEOUTS in milliseconds, with their Windows meaning: a read returns when the
@@ -67,8 +67,10 @@ struct PresentPort {
 class SerialPorts {
  public:
   virtual ~SerialPorts() = default;
-  /// Opens "COMn" (resolved through the ports folder) or a device path. An exclusive open
-  /// of a port that another opener holds fails (EBUSY).
+  /// Opens "COMn" (resolved through the ports folder) or a device path, in raw mode. An
+  /// exclusive open of a port that another opener holds fails (EBUSY), and so does a
+  /// shared open of a port held exclusively; shared opens coexist. An exclusive open
+  /// starts with an empty input buffer. A path that is not a terminal fails (ENOTTY).
   [[nodiscard]] virtual ResultCode Open(std::string_view name, PortShare share,
                                         std::unique_ptr<SerialPort>* port) = 0;
   /// The present ports, ordered by COM number.

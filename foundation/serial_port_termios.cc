@@ -52,8 +52,7 @@ bool WaitFor(int fd, short events, Deadline deadline) {
     int timeout = -1;
     if (deadline) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now());
-      timeout = left.count() > 0 ? static_cast<int>(std::min<long long>(left.count(), 1 << 30))
-                                 : 0;
+      timeout = left.count() > 0 ? static_cast<int>(std::min<long long>(left.count(), 1 << 30)) : 0;
     }
     pollfd p{fd, events, 0};
     int r = poll(&p, 1, timeout);

@@ -1,4 +1,6 @@
 // The termios backend against pseudo-terminals: the test plays the device on the master.
+#include "foundation/serial_port.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "foundation/error_text.h"
-#include "foundation/serial_port.h"
 #include "tests/pty_ports.h"
 #include "tests/test_paths.h"
 
@@ -252,8 +253,8 @@ TEST_F(SerialPortTest, SevenEvenOneOnAPtyDoesNotFail) {
   // The line still carries bytes.
   ASSERT_EQ(port->SetTimeouts(k10ms), kSuccess);
   std::size_t written = 0;
-  ASSERT_EQ(port->Write("\x02" "A\x03", 3, &written), kSuccess);
-  EXPECT_EQ(pty_.Read(3), "\x02" "A\x03");
+  ASSERT_EQ(port->Write("\x02\x41\x03", 3, &written), kSuccess);
+  EXPECT_EQ(pty_.Read(3), "\x02\x41\x03");
 }
 
 TEST_F(SerialPortTest, RefusedSettingsFailWithInvalidArgument) {

@@ -90,8 +90,8 @@ void PtyDevice::Write(const std::string& bytes) {
       poll(&p, 1, 50);
       continue;
     }
-    ADD_FAILURE() << "pty write failed after " << done << " of " << bytes.size() << " bytes: "
-                  << strerror(errno);
+    ADD_FAILURE() << "pty write failed after " << done << " of " << bytes.size()
+                  << " bytes: " << strerror(errno);
     return;
   }
 }

@@ -29,6 +29,17 @@ constexpr auto kStopTimeout = std::chrono::seconds(10);
 // sun_path is 108 bytes; leave room for "/cups.sock".
 constexpr std::size_t kMaxFolderLength = 90;
 
+// A child starts with the signal mask and dispositions of a clean process, whatever the
+// caller blocked (print_lab blocks SIGTERM to read it through a signalfd).
+void ResetSignals() {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
+}
+
 void Report(const std::string& what) { std::fprintf(stderr, "cups_server: %s\n", what.c_str()); }
 
 bool WriteText(const std::string& path, const std::string& text) {
@@ -134,6 +145,7 @@ bool RunTool(const std::vector<std::string>& args, std::string* output) {
     return false;
   }
   if (pid == 0) {
+    ResetSignals();
     dup2(pipe_fds[1], 1);
     dup2(pipe_fds[1], 2);
     std::vector<char*> argv;
@@ -258,6 +270,7 @@ PrivateCupsServer::PrivateCupsServer() {
   }
   if (pid == 0) {
     // cupsd must not outlive a test that crashes before the destructor runs.
+    ResetSignals();
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     setpgid(0, 0);
     int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

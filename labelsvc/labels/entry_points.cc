@@ -74,8 +74,8 @@ LABELS_EXPORT int PrintLabel(const char* printer, int, int copies, int) {
   if (!CurrentLabel()) return kLabelsNoLabel;
   if (printer == nullptr || *printer == '\0') return kLabelsBadArgument;
   const labels::PrintPage page =
-      labels::RenderPrintPage(*CurrentLabel(), labels::PrinterResolution(printer));
-  return labels::SubmitPage(printer, page, copies);
+      labels::RenderPrintPage(*CurrentLabel(), labels::PrinterResolution(printer), copies);
+  return labels::SubmitPage(printer, page);
 }
 
 // The SDK's other entry points: present so every name resolves, never doing anything.

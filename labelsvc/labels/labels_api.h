@@ -116,8 +116,10 @@ int AddObject(const char* kind, const char* name, LabelsRect position, int angle
 intptr_t FindObject(const char* name);
 int DeleteLabelObject(intptr_t object);
 int DrawLabel(const LabelsDrawTarget* target);
-/// Renders the label at the printer's resolution and submits it to CUPS (the server
-/// named by CUPS_SERVER) as a PDF job of the label's page size, `copies` copies.
+/// Renders the label at the printer's resolution (printer-resolution-default, else 300 dpi)
+/// and submits it to CUPS (the server named by CUPS_SERVER) as a PDF job of the label's
+/// page size in the printer's feed direction, one page per copy; the queue's driver makes
+/// the printer's raster.
 int PrintLabel(const char* printer, int reserved1, int copies, int reserved2);
 
 int ReadLabelFile(void);

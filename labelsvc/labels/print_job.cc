@@ -3,7 +3,9 @@
 #include <cairo-pdf.h>
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "labelsvc/labels/label_renderer.h"
@@ -30,7 +32,7 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
-PrintPage RenderPrintPage(const Label& label, int dpi) {
+PrintPage RenderPrintPage(const Label& label, int dpi, int copies) {
   const StockDefinition& stock = label.stock();
   const bool turned = stock.landscape;
   const double page_width = turned ? stock.height_twips : stock.width_twips;
@@ -57,9 +59,12 @@ PrintPage RenderPrintPage(const Label& label, int dpi) {
   {
     Context cr(cairo_create(pdf.get()));
     cairo_scale(cr.get(), 72.0 / dpi, 72.0 / dpi);
-    cairo_set_source_surface(cr.get(), image.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr.get());
+    for (int copy = 0; copy < std::max(1, copies); ++copy) {  // the image is embedded once
+      cairo_set_source_surface(cr.get(), image.get(), 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
+      cairo_paint(cr.get());
+      cairo_show_page(cr.get());
+    }
   }
   cairo_surface_finish(pdf.get());
   if (cairo_surface_status(pdf.get()) != CAIRO_STATUS_SUCCESS) page.pdf.clear();
@@ -90,18 +95,15 @@ int PrinterResolution(const std::string& printer) {
   return dpi;
 }
 
-int SubmitPage(const std::string& printer, const PrintPage& page, int copies) {
+int SubmitPage(const std::string& printer, const PrintPage& page) {
   if (page.pdf.empty()) return kLabelsPrintFailed;
   // A custom page of the label's size: PPD drivers take it as PageSize (their nearest size
   // or a custom one), driverless queues as media.
   char size[64];
   snprintf(size, sizeof size, "Custom.%gx%g", page.width_points, page.height_points);
-  char copies_text[16];
-  snprintf(copies_text, sizeof copies_text, "%d", copies < 1 ? 1 : copies);
   cups_option_t* options = nullptr;
   int count = 0;
   count = cupsAddOption("PageSize", size, count, &options);
-  count = cupsAddOption("copies", copies_text, count, &options);
 
   int result = kLabelsPrintFailed;
   const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), "Label", count, options);

@@ -1,6 +1,9 @@
 // Printing a label: rendered at the printer's resolution onto a page in the printer's feed
-// direction (a landscape label is turned by 90 degrees), wrapped in a one-page PDF of that
-// page size, and submitted to CUPS; the queue's driver makes the printer's raster from it.
+// direction (a landscape label is turned by 90 degrees), wrapped in a PDF of that page size
+// with one page per copy, and submitted to CUPS; the queue's driver makes the printer's
+// raster from it. Copies are pages rather than the job's copies attribute because label
+// drivers (the DYMO LabelWriter driver among them) leave copies to the printer and print
+// one label.
 #pragma once
 
 #include <string>
@@ -15,14 +18,14 @@ struct PrintPage {
   std::string pdf;
 };
 
-/// The page of `label` rendered as a bitmap at `dpi` inside a PDF.
-PrintPage RenderPrintPage(const Label& label, int dpi);
+/// `copies` pages (at least one) of `label` rendered as a bitmap at `dpi` inside a PDF.
+PrintPage RenderPrintPage(const Label& label, int dpi, int copies);
 
 /// printer-resolution-default of the CUPS queue, or 300 when CUPS has none.
 int PrinterResolution(const std::string& printer);
 
-/// Submits `page` as a PDF job named "Label" with `copies` copies; kLabelsOk or
+/// Submits `page` as a PDF job named "Label" of the page's size; kLabelsOk or
 /// kLabelsPrintFailed.
-int SubmitPage(const std::string& printer, const PrintPage& page, int copies);
+int SubmitPage(const std::string& printer, const PrintPage& page);
 
 }  // namespace labels

@@ -102,6 +102,6 @@ void DymoLabelBuilder::AddGraphic(const std::string& path, uint32_t x, uint32_t 
   sdk_.AddObject("GRAPHIC", "GRAPHIC", position, 0, &record);
 }
 
-void DymoLabelBuilder::Print(const std::string& printer, uint32_t copies) {
-  sdk_.PrintLabel(printer.c_str(), 0, static_cast<int>(copies), 0);
+bool DymoLabelBuilder::Print(const std::string& printer, uint32_t copies) {
+  return sdk_.PrintLabel(printer.c_str(), 0, static_cast<int>(copies), 0) == kLabelsOk;
 }

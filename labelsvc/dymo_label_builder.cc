@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <string>
 
 #include "labelsvc/dymo_objects.h"
 #include "labelsvc/dymo_stock.h"
@@ -12,11 +13,15 @@ namespace {
 
 constexpr const char* kTemporaryName = "Temp123";
 
+// Written under a temporary name and renamed, so that a library reading the file (this
+// service's or another one's beside the same executable) never sees it half written.
 void WriteTextFile(const std::string& path, const std::string& text) {
-  FILE* file = fopen(path.c_str(), "wb");
+  const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
+  FILE* file = fopen(temporary.c_str(), "wb");
   if (file == nullptr) return;
-  fwrite(text.data(), 1, text.size(), file);
-  fclose(file);
+  const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (fclose(file) == 0 && written && rename(temporary.c_str(), path.c_str()) == 0) return;
+  remove(temporary.c_str());
 }
 
 }  // namespace

@@ -58,19 +58,19 @@ ResultCode CustomerDisplay::WriteLocked(DeviceRecord& record, std::string_view b
 ResultCode CustomerDisplay::WriteDisplay(std::size_t device, std::string_view text,
                                          std::uint8_t row, DisplayMode mode, int column) {
   DeviceRecord& record = connections_.table().at(device);
-  std::lock_guard lock(record.mutex);
+  MutexLock lock(record.mutex);
   return WriteLocked(record, DisplayFrame(text, row, mode, column));
 }
 
 ResultCode CustomerDisplay::ClearDisplay(std::size_t device) {
   DeviceRecord& record = connections_.table().at(device);
-  std::lock_guard lock(record.mutex);
+  MutexLock lock(record.mutex);
   return WriteLocked(record, std::string_view(&display_format::kClear, 1));
 }
 
 void CustomerDisplay::StopScrolling(std::size_t device) {
   DeviceRecord& record = connections_.table().at(device);
-  std::lock_guard lock(record.mutex);
+  MutexLock lock(record.mutex);
   for (ScrollRow& row : record.rows) row.text.clear();
 }
 
@@ -81,7 +81,7 @@ ResultCode CustomerDisplay::StartScroll(std::size_t device, std::string_view tex
   DeviceRecord& record = connections_.table().at(device);
   bool start_worker = false;
   {
-    std::lock_guard lock(record.mutex);
+    MutexLock lock(record.mutex);
     ResultCode result = connections_.OpenDevice(record, ClaimLevel::kClaimed);
     if (result != kSuccess) return result;
     ScrollRow& scroll = record.rows[row - 1];
@@ -124,13 +124,13 @@ void CustomerDisplay::RunWorker(std::size_t device, std::uint8_t row) {
     int drawn;
     std::uint16_t delay;
     {
-      std::lock_guard lock(record.mutex);
+      MutexLock lock(record.mutex);
       drawn = DrawStep(record, row);
       delay = record.rows[row - 1].delay_ms;
     }
     if (drawn >= 0) {
       clock_.SleepFor(std::chrono::milliseconds(drawn));
-      std::lock_guard lock(record.mutex);
+      MutexLock lock(record.mutex);
       WrapPosition(record, row);
     }
     clock_.SleepFor(std::chrono::milliseconds(delay));

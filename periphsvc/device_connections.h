@@ -45,22 +45,22 @@ class DeviceConnections {
 
   /// Opens at `level`: level 0 reopens an open device as claimed; level 1 uses an open
   /// device unchanged. Result 0, 11 (unknown kind) or 0x10000 + errno.
-  [[nodiscard]] ResultCode OpenDevice(DeviceRecord& record, ClaimLevel level);
+  [[nodiscard]] ResultCode OpenDevice(DeviceRecord& record, ClaimLevel level) POS_REQUIRES(record.mutex);
   /// Closes when the stored claim level is at least `level` (a claimed device survives
   /// the closing step of a one-operation use). Result 0 or 11.
-  [[nodiscard]] ResultCode CloseDevice(DeviceRecord& record, ClaimLevel level);
-  [[nodiscard]] ResultCode WriteDevice(DeviceRecord& record, std::string_view bytes);
+  [[nodiscard]] ResultCode CloseDevice(DeviceRecord& record, ClaimLevel level) POS_REQUIRES(record.mutex);
+  [[nodiscard]] ResultCode WriteDevice(DeviceRecord& record, std::string_view bytes) POS_REQUIRES(record.mutex);
   /// Opens for one operation, starts a RAW document and page (spooler printers), sends the
   /// init sequence.
-  [[nodiscard]] ResultCode StartJob(DeviceRecord& record);
+  [[nodiscard]] ResultCode StartJob(DeviceRecord& record) POS_REQUIRES(record.mutex);
   /// Ends page and document (spooler printers), then the one-operation close.
-  [[nodiscard]] ResultCode EndJob(DeviceRecord& record);
+  [[nodiscard]] ResultCode EndJob(DeviceRecord& record) POS_REQUIRES(record.mutex);
 
  private:
   void RefreshPrinters();
   void RefreshPorts();
-  ResultCode OpenPrinter(DeviceRecord& record);
-  ResultCode OpenPort(DeviceRecord& record);
+  ResultCode OpenPrinter(DeviceRecord& record) POS_REQUIRES(record.mutex);
+  ResultCode OpenPort(DeviceRecord& record) POS_REQUIRES(record.mutex);
 
   DeviceTable& table_;
   Spooler& spooler_;

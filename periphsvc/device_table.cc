@@ -15,12 +15,11 @@ std::optional<std::size_t> DeviceTable::RegisterDevice(std::string_view name,
   std::optional<std::size_t> stale;
   for (std::size_t i = 0; i < count_; ++i) {
     DeviceRecord& record = records_[i];
+    MutexLock lock(record.mutex);
     if (record.name == name && record.kind == kind) {
       match = i;
       break;
     }
-    // Scroll workers touch the handles; read them under the record's lock.
-    std::lock_guard lock(record.mutex);
     if (record.unseen_count == kUnseenLimit && !record.IsOpen()) stale = i;
   }
   std::size_t index;
@@ -34,7 +33,7 @@ std::optional<std::size_t> DeviceTable::RegisterDevice(std::string_view name,
     return std::nullopt;
   }
   DeviceRecord& record = records_[index];
-  std::lock_guard lock(record.mutex);
+  MutexLock lock(record.mutex);
   record.name = name;
   record.description = description;
   record.kind = kind;
@@ -46,9 +45,11 @@ std::optional<std::size_t> DeviceTable::RegisterDevice(std::string_view name,
   return index;
 }
 
-std::optional<std::size_t> DeviceTable::FindDevice(std::string_view name) const {
+std::optional<std::size_t> DeviceTable::FindDevice(std::string_view name) {
   for (std::size_t i = 0; i < count_; ++i) {
-    if (records_[i].unseen_count == 0 && records_[i].name == name) return i;
+    DeviceRecord& record = records_[i];
+    MutexLock lock(record.mutex);
+    if (record.unseen_count == 0 && record.name == name) return i;
   }
   return std::nullopt;
 }

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include "foundation/thread_annotations.h"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,22 +38,22 @@ struct ScrollRow {
 };
 
 struct DeviceRecord {
-  std::mutex mutex;
+  Mutex mutex;
   // The handle: at most one of these is set; "claimed" means one is.
-  std::unique_ptr<Printer> printer;
-  std::unique_ptr<SerialPort> port;
-  std::string name;
+  std::unique_ptr<Printer> printer POS_GUARDED_BY(mutex);
+  std::unique_ptr<SerialPort> port POS_GUARDED_BY(mutex);
+  std::string name POS_GUARDED_BY(mutex);
   std::string type;
   std::string description;
-  std::string init_sequence;        // sent at the start of every print job
+  std::string init_sequence POS_GUARDED_BY(mutex);  // sent at the start of every job
   std::uint16_t printable_width = 0;  // dots; 0 = unknown, images are not scaled
-  DeviceKind kind = DeviceKind::kNone;
-  Transport transport = Transport::kNone;
+  DeviceKind kind POS_GUARDED_BY(mutex) = DeviceKind::kNone;
+  Transport transport POS_GUARDED_BY(mutex) = Transport::kNone;
   std::uint8_t unseen_count = 0;    // enumerations since the device was last seen, up to 2
-  ClaimLevel claim_level = ClaimLevel::kClaimed;
-  std::array<ScrollRow, 2> rows;    // rows 1 and 2
+  ClaimLevel claim_level POS_GUARDED_BY(mutex) = ClaimLevel::kClaimed;
+  std::array<ScrollRow, 2> rows POS_GUARDED_BY(mutex);  // rows 1 and 2
 
-  bool IsOpen() const { return printer != nullptr || port != nullptr; }
+  bool IsOpen() const POS_REQUIRES(mutex) { return printer != nullptr || port != nullptr; }
 };
 
 class DeviceTable {
@@ -71,7 +71,7 @@ class DeviceTable {
                                             DeviceKind kind, std::string_view type,
                                             Transport transport);
   /// The first record named exactly `name` that the latest enumeration saw.
-  [[nodiscard]] std::optional<std::size_t> FindDevice(std::string_view name) const;
+  [[nodiscard]] std::optional<std::size_t> FindDevice(std::string_view name);
 
  private:
   std::array<DeviceRecord, kCapacity> records_;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <mutex>
+#include "foundation/thread_annotations.h"
 #include <string_view>
 
 #include "foundation/json_text.h"
@@ -235,7 +235,7 @@ class RequestHandler final : public PairHandler {
   void AppendListEntry(const std::string& entry);
   void DeviceWorkAfterLookup();
   void HandleElement();
-  ResultCode PrintElement();
+  ResultCode PrintElement(DeviceRecord& device) POS_REQUIRES(device.mutex);
   void AppendDeviceList();
 
   PeripheralService& s_;
@@ -319,8 +319,9 @@ void RequestHandler::OnRow(std::string_view value) {
 // found before it, so no job is left open.
 void RequestHandler::EndPreviousJob() {
   if (!r_.job_started) return;
-  std::lock_guard lock(Current().mutex);
-  (void)s_.connections_.EndJob(Current());
+  DeviceRecord& device = Current();
+  MutexLock lock(device.mutex);
+  (void)s_.connections_.EndJob(device);
   r_.job_started = false;
 }
 
@@ -334,8 +335,9 @@ void RequestHandler::OnDevices(std::string_view value) {
       EndPreviousJob();
       s_.current_ = *index;
       if (r_.action->device_work == DeviceWork::kStartJob) {
-        std::lock_guard lock(Current().mutex);
-        r_.result = s_.connections_.StartJob(Current());
+        DeviceRecord& device = Current();
+        MutexLock lock(device.mutex);
+        r_.result = s_.connections_.StartJob(device);
         r_.job_started = true;
       }
     }
@@ -343,15 +345,17 @@ void RequestHandler::OnDevices(std::string_view value) {
   if (r_.action->device_work == DeviceWork::kClaim) {
     ResultCode claim = r_.result;
     if (claim == kSuccess) {
-      std::lock_guard lock(Current().mutex);
-      claim = s_.connections_.OpenDevice(Current(), ClaimLevel::kClaimed);
+      DeviceRecord& device = Current();
+      MutexLock lock(device.mutex);
+      claim = s_.connections_.OpenDevice(device, ClaimLevel::kClaimed);
     }
     ClaimEntry(value, claim);
     r_.result = kSuccess;
   } else if (r_.action->device_work == DeviceWork::kRelease) {
     if (looked_up && !Failed()) {
-      std::lock_guard lock(Current().mutex);
-      (void)s_.connections_.CloseDevice(Current(), ClaimLevel::kClaimed);
+      DeviceRecord& device = Current();
+      MutexLock lock(device.mutex);
+      (void)s_.connections_.CloseDevice(device, ClaimLevel::kClaimed);
     }
     AppendListEntry("{\"id\":\"" + Escaped(value) + "\",\"claimed\":false");
   }
@@ -389,8 +393,9 @@ void RequestHandler::DeviceWorkAfterLookup() {
       r_.result = s_.display_.ClearDisplay(s_.current_);
       break;
     case DeviceWork::kQueryState: {
-      std::lock_guard lock(Current().mutex);
-      r_.result = QueryPrinterState(s_.connections_, Current(), &r_.state_text);
+      DeviceRecord& device = Current();
+      MutexLock lock(device.mutex);
+      r_.result = QueryPrinterState(s_.connections_, device, &r_.state_text);
       break;
     }
     default:
@@ -407,8 +412,9 @@ void RequestHandler::HandleElement() {
   const ElementState& e = r_.element;
   switch (r_.action->element_work) {
     case ElementWork::kPrint: {
-      std::lock_guard lock(Current().mutex);
-      r_.result = PrintElement();
+      DeviceRecord& device = Current();
+      MutexLock lock(device.mutex);
+      r_.result = PrintElement(device);
       break;
     }
     case ElementWork::kWriteDisplay:
@@ -425,10 +431,8 @@ void RequestHandler::HandleElement() {
   }
 }
 
-// REQUIRES the current device's lock.
-ResultCode RequestHandler::PrintElement() {
+ResultCode RequestHandler::PrintElement(DeviceRecord& device) {
   const ElementState& e = r_.element;
-  DeviceRecord& device = Current();
   if (e.type == "text") return s_.printer_.PrintTextLine(device, e.text, e.style);
   if (e.type == "blank") return s_.printer_.PrintBlank(device);
   if (e.type == "img") return s_.printer_.PrintImage(device, e.image, e.width, e.style.alignment);
@@ -441,10 +445,11 @@ ResultCode RequestHandler::PrintElement() {
 
 void RequestHandler::FinishRequest() {
   {
-    std::lock_guard lock(Current().mutex);
-    if (r_.cut) (void)s_.printer_.CutPaper(Current());
-    if (r_.drawer) (void)s_.printer_.KickDrawer(Current(), 1);
-    if (r_.drawer2) (void)s_.printer_.KickDrawer(Current(), 2);
+    DeviceRecord& device = Current();
+    MutexLock lock(device.mutex);
+    if (r_.cut) (void)s_.printer_.CutPaper(device);
+    if (r_.drawer) (void)s_.printer_.KickDrawer(device, 1);
+    if (r_.drawer2) (void)s_.printer_.KickDrawer(device, 2);
   }
   switch (r_.action->end_work) {
     case EndWork::kDeviceList:
@@ -468,7 +473,7 @@ void RequestHandler::AppendDeviceList() {
   bool first = true;
   for (std::size_t i = 0; i < table_.count(); ++i) {
     DeviceRecord& record = table_.at(i);
-    std::lock_guard lock(record.mutex);
+    MutexLock lock(record.mutex);
     if (record.unseen_count != 0 && !record.IsOpen()) continue;
     if (!first) r_.members += ',';
     first = false;
@@ -490,8 +495,9 @@ void RequestHandler::AppendDeviceList() {
 
 void RequestHandler::EndJobIfStarted() {
   if (!r_.job_started) return;
-  std::lock_guard lock(Current().mutex);
-  (void)s_.connections_.EndJob(Current());  // job-end failures are not reported
+  DeviceRecord& device = Current();
+  MutexLock lock(device.mutex);
+  (void)s_.connections_.EndJob(device);  // job-end failures are not reported
   r_.job_started = false;
 }
 

@@ -14,4 +14,4 @@
 /// other device. A status of 0 reads offline while the printer reports offline.
 /// REQUIRES record.mutex held by the caller.
 [[nodiscard]] ResultCode QueryPrinterState(DeviceConnections& connections, DeviceRecord& record,
-                                           std::string* state);
+                                           std::string* state) POS_REQUIRES(record.mutex);

@@ -153,4 +153,27 @@ TEST_F(DisplayProcessTest, TwoDisplaysScrollWhileTheMainThreadWorks) {
   }
 }
 
+TEST_F(DisplayProcessTest, HostileInputGetsAnErrorReply) {
+  // Braces that do not balance, and stray closing braces after an object.
+  EXPECT_EQ(Ask("{\"action\":\"labelPrint\",\"mid\":\"u\",\"x\":{\"y\":1}"),
+            "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"u\"}\r\n");
+  EXPECT_EQ(Ask("not json"), "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"\"}\r\n");
+  // A request of 10 MiB: one array of many devices, each looked up.
+  std::string huge = "{\"action\":\"displayWrite\",\"mid\":\"big\",\"devices\":[";
+  while (huge.size() < 10 * 1024 * 1024 - 16) huge += "\"COM1\",";
+  huge += "\"COM1\"]}";
+  EXPECT_EQ(Ask(huge), "{\"status\":\"success\",\"mid\":\"big\"}\r\n");
+  // Hostile bitmaps sent to a display as a "receipt": refused, never a crash.
+  WriteFileOrDie(work_.File("huge.bmp"),
+                 "BM" + std::string(8, '\0') + "\x3E\0\0\0\x28\0\0\0\xFF\xFF\xFF\x7F\xFF\xFF\xFF\x7F"s +
+                     "\x01\0\x01\0"s + std::string(32, '\0'));
+  EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"COM3\",\"data\":{\"type\":\"img\","
+                "\"img\":\"" + work_.File("huge.bmp") + "\"},\"mid\":\"b\"}"),
+            "{\"status\": \"Error: 0x00008 Cannot open bitmap file.\",\"mid\":\"b\"}\r\n");
+  EXPECT_EQ(Ask("{\"action\":\"labelPrint\",\"mid\":\"alive\"}"),
+            "{\"status\":\"success\",\"mid\":\"alive\"}\r\n");
+  service_->CloseInput();
+  EXPECT_EQ(service_->WaitExit(), 0);
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
 // padsim: a simulated PIN pad for the demo. Opens a pseudo-terminal, links
 // <ports folder>/COM<n> to its slave side and plays a pad that answers every frame until
-// its standard input closes or it is told to stop.
+// it is told to stop (SIGTERM or SIGINT). With a baud rate it answers only at that rate.
 //
-//   padsim <ports folder> <COM number>
+//   padsim <ports folder> <COM number> [baud rate]
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -21,8 +21,8 @@ void OnSignal(int) { g_stop = 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: padsim <ports folder> <COM number>\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: padsim <ports folder> <COM number> [baud rate]\n");
     return 2;
   }
   int master = -1;
@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   signal(SIGINT, OnSignal);
   {
     PadSimulator pad(master);
+    if (argc == 4) pad.SetLineSpeed(static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)));
     std::printf("padsim: COM%s is %s\n", argv[2], slave_name);
     std::fflush(stdout);
     while (!g_stop) pause();

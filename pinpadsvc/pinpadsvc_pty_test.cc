@@ -156,10 +156,11 @@ TEST_F(PinpadServiceTest, NoInputFromConsoleOrPadBreaksTheService) {
   }
   service_->Write("{\"x\":\"" + noise(3000) + "\r\n");
   service_->ReadUntilQuiet();
-  for (std::size_t size : {1, 15, 63, 64, 65, 200}) {
-    com3_.pad.SetReply("70", noise(size));
-    service_->Write(R"({"action":"pinRequest","account":"1","D/C":"D","amount":"1","mid":"6"})" "\r\n");
-    EXPECT_NE(service_->ReadLine(20s), "");
+  // Replies of noise, up to far beyond the 64-byte reply buffer (key load: 3 s at most).
+  for (std::size_t size : {5, 64, 200, 1000}) {
+    com3_.pad.SetReply("90", noise(size));
+    service_->Write(R"({"action":"setKey","key":"1","ksn":"2","mid":"6"})" "\r\n");
+    EXPECT_NE(service_->ReadLine(20s), "") << size;
   }
   service_->ReadUntilQuiet();
   service_->Write("HELP\r\n");  // the last JSON outcome may be a failure: printed first

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # PIN pad service: a simulated pad on a pseudo-terminal is found by search, shows a text and
-# takes a PIN for 12.34. The service reaches the pad as COM3 through its own ports folder.
+# takes a PIN for 12.34. The pad answers only at 9600 baud, so the search tries the lower rates
+# first. The service reaches the pad as COM3 through its own ports folder.
 set -euo pipefail
 
 bin=${POS_BIN:-build/bin}
@@ -16,13 +17,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$bin/padsim" "$ports" 3 >"$out/padsim.log" 2>&1 &
+"$bin/padsim" "$ports" 3 9600 >"$out/padsim.log" 2>&1 &
 sim=$!
 for _ in $(seq 100); do [ -L "$ports/COM3" ] && break; sleep 0.05; done
 [ -L "$ports/COM3" ] || { echo "pinpadsvc demo: the simulated pad did not start" >&2; exit 1; }
 
 export POS_PORTS_DIR="$ports"
 coproc PAD { "$bin/pinpadsvc"; }
+pad_pid=$PAD_PID
 
 # Sends one request line and prints it with the service's reply line.
 ask() {
@@ -45,5 +47,5 @@ ask '{"action":"display","string":"AMOUNT 12.34","mid":"3"}'
 ask '{"action":"pinRequest","account":"4000123412341234","D/C":"D","amount":"1234","engine":"1","mid":"4"}'
 ask '{"action":"close","mid":"5"}'
 printf 'EXIT\r\n' >&"${PAD[1]}"
-wait "$PAD_PID" 2>/dev/null || true
+wait "$pad_pid" 2>/dev/null || true
 echo "pinpadsvc: transcript in $log"

@@ -1,6 +1,7 @@
 // The service as the front-end runs it, over pipes, with simulated pads on pseudo-terminals
 // reached as COMn through a temporary ports folder: exact frames at the pad, exact replies.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -20,6 +21,16 @@ const std::string kAck(1, 0x06);
 const std::string kCheckFrame("\x02\x03\x03", 3);
 const std::string kTransactionEnd("\x02\x37\x32\x03\x06", 5);
 
+// The service beside this test program (both land in build/bin); POS_BIN_DIR does not
+// reach every test through ctest's environment.
+std::string ServicePath() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return BinPath("pinpadsvc");
+  std::string path(self, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/') + 1) + "pinpadsvc";
+}
+
 // A simulated pad on COM<number>.
 struct SimulatedPad {
   explicit SimulatedPad(TempPortsFolder& folder, int number) {
@@ -33,7 +44,7 @@ class PinpadServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(com3_.pty.ok());
-    service_ = ServiceProcess::Start(BinPath("pinpadsvc"), "",
+    service_ = ServiceProcess::Start(ServicePath(), "",
                                      {{"POS_PORTS_DIR", folder_.path()}});
     ASSERT_NE(service_, nullptr);
   }
@@ -171,7 +182,7 @@ TEST_F(PinpadServiceTest, NoInputFromConsoleOrPadBreaksTheService) {
 TEST_F(PinpadServiceTest, ExitAndClosedInputEndTheService) {
   service_->Write("exit\r\n");
   EXPECT_EQ(service_->WaitExit(), 0);
-  auto second = ServiceProcess::Start(BinPath("pinpadsvc"));
+  auto second = ServiceProcess::Start(ServicePath());
   ASSERT_NE(second, nullptr);
   second->CloseInput();
   EXPECT_EQ(second->WaitExit(), 0);

@@ -34,7 +34,9 @@ class StreamFileSink final : public ResponseSink {
 class Transfer {
  public:
   Transfer(const StreamRequest& request, const TransferPaths& paths, FetchContext& context)
-      : request_(request), context_(context), sink_(paths.stream_file, context.clock, &last_tick_) {}
+      : request_(request),
+        context_(context),
+        sink_(paths.stream_file, context.clock, &last_tick_) {}
 
   ResultCode Run(ByteStream& stream) {
     last_tick_ = context_.clock.Now();

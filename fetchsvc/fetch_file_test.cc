@@ -1,10 +1,9 @@
 #include "fetchsvc/fetch_file.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -117,18 +116,19 @@ class FetchFileTest : public ::testing::Test {
 TEST_F(FetchFileTest, ProgressEventsArePacedAndTheFinalOneAlwaysFollows) {
   request_.progress = true;
   const std::string ten(10, 'x');
-  opener_.arrivals = {{Ok(60) + ten},
-                      {ten, milliseconds(150)},  // 150 ms after the file began: event
-                      {ten, milliseconds(50)},
-                      {ten, milliseconds(50)},   // exactly 100 ms: not yet
-                      {ten, milliseconds(1)},    // 101 ms: event
-                      {ten, milliseconds(500)}}; // body complete: the final event
+  opener_.arrivals = {
+      {Ok(60) + ten},          {ten, milliseconds(150)},  // 150 ms after the file began: event
+      {ten, milliseconds(50)}, {ten, milliseconds(50)},   // exactly 100 ms: not yet
+      {ten, milliseconds(1)},                             // 101 ms: event
+      {ten, milliseconds(500)}};                          // body complete: the final event
   ASSERT_EQ(Fetch(), kSuccess);
-  EXPECT_EQ(Lines(),
-            "{\"status\":\"begin\",\"name\":\"file\"}\r\n"
-            "{\"event\":\"progress\",\"name\":\"file\",\"bytesLoaded\":\"20\",\"bytesTotal\":\"60\"}\r\n"
-            "{\"event\":\"progress\",\"name\":\"file\",\"bytesLoaded\":\"50\",\"bytesTotal\":\"60\"}\r\n"
-            "{\"event\":\"progress\",\"name\":\"file\",\"bytesLoaded\":\"60\",\"bytesTotal\":\"60\"}\r\n");
+  EXPECT_EQ(
+      Lines(),
+      "{\"status\":\"begin\",\"name\":\"file\"}\r\n"
+      "{\"event\":\"progress\",\"name\":\"file\",\"bytesLoaded\":\"20\",\"bytesTotal\":\"60\"}\r\n"
+      "{\"event\":\"progress\",\"name\":\"file\",\"bytesLoaded\":\"50\",\"bytesTotal\":\"60\"}\r\n"
+      "{\"event\":\"progress\",\"name\":\"file\",\"bytesLoaded\":\"60\",\"bytesTotal\":\"60\"}"
+      "\r\n");
   EXPECT_EQ(ReadFileOrEmpty(save_dir_.File("f.bin")), std::string(60, 'x'));
   EXPECT_FALSE(std::filesystem::exists(stream_dir_.File("f.bin")));
 }
@@ -136,9 +136,10 @@ TEST_F(FetchFileTest, ProgressEventsArePacedAndTheFinalOneAlwaysFollows) {
 TEST_F(FetchFileTest, WithoutProgressOnlyTheFinalEventIsWritten) {
   opener_.arrivals = {{Ok(6) + "abc"}, {"def", milliseconds(5000)}};
   ASSERT_EQ(Fetch(), kSuccess);
-  EXPECT_EQ(Lines(),
-            "{\"status\":\"begin\",\"name\":\"file\"}\r\n"
-            "{\"event\":\"progress\",\"name\":\"file\",\"bytesLoaded\":\"6\",\"bytesTotal\":\"6\"}\r\n");
+  EXPECT_EQ(
+      Lines(),
+      "{\"status\":\"begin\",\"name\":\"file\"}\r\n"
+      "{\"event\":\"progress\",\"name\":\"file\",\"bytesLoaded\":\"6\",\"bytesTotal\":\"6\"}\r\n");
 }
 
 TEST_F(FetchFileTest, AStallEndsWithTimeOutAndLeavesThePartialStreamFile) {

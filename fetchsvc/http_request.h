@@ -14,7 +14,7 @@ struct HttpTarget {
                           // against the server certificate
   std::uint16_t port = 80;
   bool tls = false;
-  std::string path;       // from the first "/" after the host to the end, or "/"
+  std::string path;  // from the first "/" after the host to the end, or "/"
 };
 
 /// Port 443 with TLS when the url starts with "https", else 80. The host runs from after

@@ -56,7 +56,8 @@ BodyFraming ParseFraming(std::string_view header_lines) {
     if (colon == std::string_view::npos) continue;
     std::string_view name = Trim(line.substr(0, colon));
     std::string_view value = Trim(line.substr(colon + 1));
-    if (EqualsNoCase(name, http::kTransferEncodingName) && EqualsNoCase(value, http::kChunkedCoding)) {
+    if (EqualsNoCase(name, http::kTransferEncodingName) &&
+        EqualsNoCase(value, http::kChunkedCoding)) {
       framing.chunked = true;
     } else if (EqualsNoCase(name, http::kContentLengthName)) {
       auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), framing.length);

@@ -64,7 +64,7 @@ class ResponseDecoder {
   std::string_view Held() const { return std::string_view(buffer_.get(), held_); }
 
   std::unique_ptr<char[]> buffer_;
-  std::size_t held_ = 0;           // bytes received and not yet consumed
+  std::size_t held_ = 0;            // bytes received and not yet consumed
   std::size_t header_scanned_ = 0;  // where the search for the header block end resumes
   State state_ = State::kHeaders;
   bool chunked_ = false;

@@ -99,7 +99,8 @@ TEST(ResponseDecoderTest, ChunkedBodySplitAtEveryPairOfPositionsGivesTheSameByte
 }
 
 TEST(ResponseDecoderTest, HeaderBlockSplitOverReadsLosesNothing) {
-  const std::string response = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nServer: x\r\n\r\n0123456789";
+  const std::string response =
+      "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nServer: x\r\n\r\n0123456789";
   for (std::size_t i = 1; i < response.size(); ++i) {
     Decoded d = Decode(SplitAt(response, {i}));
     ASSERT_EQ(d.rc, kSuccess) << i;
@@ -110,8 +111,8 @@ TEST(ResponseDecoderTest, HeaderBlockSplitOverReadsLosesNothing) {
 }
 
 TEST(ResponseDecoderTest, ChunkedCodingIsFoundInAnyLetterCaseAndWithExtensions) {
-  for (const char* header : {"Transfer-Encoding: Chunked", "transfer-encoding: chunked",
-                             "TRANSFER-ENCODING:CHUNKED"}) {
+  for (const char* header :
+       {"Transfer-Encoding: Chunked", "transfer-encoding: chunked", "TRANSFER-ENCODING:CHUNKED"}) {
     Decoded d = Decode({std::string("HTTP/1.1 200 OK\r\n") + header +
                         "\r\n\r\n3;name=value\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n"});
     EXPECT_EQ(d.rc, kSuccess) << header;
@@ -200,8 +201,8 @@ TEST(ResponseDecoderTest, AFailedFileCreationStopsTheBody) {
 TEST(ResponseDecoderTest, LargeBodyPassesThroughTheBufferWhole) {
   std::string body(5 * ResponseDecoder::kBufferSize + 123, '\0');
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
-  Decoded d = Decode({"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                      "\r\n\r\n" + body});
+  Decoded d = Decode(
+      {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body});
   EXPECT_TRUE(d.complete);
   EXPECT_EQ(d.body, body);  // NUL bytes included
 }

@@ -58,6 +58,7 @@ class TlsStream final : public ByteStream {
         timeouts_(timeouts) {}
 
   ~TlsStream() override {
+    if (failed_) return;  // no shutdown after a fatal error
     ERR_clear_error();
     SSL_shutdown(ssl_.get());  // one attempt: the server's answer is not awaited
   }
@@ -67,7 +68,10 @@ class TlsStream final : public ByteStream {
       ERR_clear_error();
       int n = SSL_write(ssl_.get(), bytes.data(), static_cast<int>(bytes.size()));
       if (n > 0) return kSuccess;  // without partial-write mode, all or nothing
-      if (WaitAfter(SSL_get_error(ssl_.get(), n)) != kSuccess) return kSendFailed;
+      if (WaitAfter(SSL_get_error(ssl_.get(), n)) != kSuccess) {
+        failed_ = true;
+        return kSendFailed;
+      }
     }
   }
 
@@ -91,6 +95,7 @@ class TlsStream final : public ByteStream {
         continue;
       }
       if (err == SSL_ERROR_ZERO_RETURN) break;
+      failed_ = true;
       if (err == SSL_ERROR_SYSCALL && errno != 0) return LastOsError();
       return kRecvFailed;
     }
@@ -115,6 +120,7 @@ class TlsStream final : public ByteStream {
   SslPtr ssl_;
   Clock& clock_;
   const NetworkTimeouts timeouts_;
+  bool failed_ = false;  // a fatal TLS error or time-out happened
 };
 
 }  // namespace

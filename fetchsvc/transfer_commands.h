@@ -36,6 +36,6 @@ class TransferService {
   TransferFolders folders_;
   bool initialized_ = false;  // the latest "initialize" succeeded
   StreamRequest request_;
-  std::string status_text_;   // of the latest refused HTTP response (code 1)
+  std::string status_text_;  // of the latest refused HTTP response (code 1)
   ServiceErrorTable errors_;
 };

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-inline constexpr std::size_t kFolderCapacity = 259;     // streamFolder, saveFolder
-inline constexpr std::size_t kNameCapacity = 259;       // name shown in the stream lines
-inline constexpr std::size_t kSaveAsCapacity = 259;     // file name to create
+inline constexpr std::size_t kFolderCapacity = 259;  // streamFolder, saveFolder
+inline constexpr std::size_t kNameCapacity = 259;    // name shown in the stream lines
+inline constexpr std::size_t kSaveAsCapacity = 259;  // file name to create
 inline constexpr std::size_t kUrlCapacity = 1023;
 inline constexpr std::size_t kMidCapacity = 63;
 inline constexpr std::size_t kParamNameCapacity = 23;

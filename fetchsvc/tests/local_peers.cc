@@ -91,7 +91,8 @@ ScratchDir::~ScratchDir() {
 }
 
 bool MakeTestCertificates(const std::string& source_root, const std::string& dir) {
-  std::string command = "bash '" + source_root + "/fetchsvc/tests/make_test_certs.sh' '" + dir + "'";
+  std::string command =
+      "bash '" + source_root + "/fetchsvc/tests/make_test_certs.sh' '" + dir + "'";
   return system(command.c_str()) == 0;
 }
 

@@ -59,9 +59,9 @@ class NginxServer {
 
 /// What the scripted server sends after it has read a whole request.
 struct Script {
-  std::vector<std::string> pieces;       // each sent on its own, in order
-  std::chrono::milliseconds gap{0};      // pause before each piece after the first
-  bool stall = false;                    // keep the connection open, silent, at the end
+  std::vector<std::string> pieces;   // each sent on its own, in order
+  std::chrono::milliseconds gap{0};  // pause before each piece after the first
+  bool stall = false;                // keep the connection open, silent, at the end
 };
 
 /// Splits `bytes` into one piece per byte.

@@ -26,8 +26,10 @@ class NginxTransferTest : public ::testing::Test {
     for (char& c : *content_) c = static_cast<char>(random());
     WriteFileOrDie(d + "/www/big.bin", *content_);
     std::vector<NginxSite> sites(kSiteCount);
-    for (auto [site, name] : {std::pair{kGood, "good"}, {kWrongHost, "wronghost"},
-                              {kExpired, "expired"}, {kUnknownCa, "unknown"}}) {
+    for (auto [site, name] : {std::pair{kGood, "good"},
+                              {kWrongHost, "wronghost"},
+                              {kExpired, "expired"},
+                              {kUnknownCa, "unknown"}}) {
       sites[site] = {d + "/certs/" + name + ".crt", d + "/certs/" + name + ".key"};
     }
     std::string error;
@@ -54,8 +56,8 @@ class NginxTransferTest : public ::testing::Test {
   // A whole download with progress on: begin first, then progress events whose counts only
   // grow, the final one at the full size, then complete.
   void ExpectDownload(const std::string& url) {
-    std::string lines = session_->Request(
-        FetchsvcSession::StreamJson(url, "big.bin", ",\"progress\":\"true\""));
+    std::string lines =
+        session_->Request(FetchsvcSession::StreamJson(url, "big.bin", ",\"progress\":\"true\""));
     const std::string total = std::to_string(content_->size());
     const std::string final_lines = "{\"event\":\"progress\",\"name\":\"f\",\"bytesLoaded\":\"" +
                                     total + "\",\"bytesTotal\":\"" + total +
@@ -68,8 +70,8 @@ class NginxTransferTest : public ::testing::Test {
   }
 
   void ExpectTlsRefused(Site site) {
-    EXPECT_EQ(session_->Request(FetchsvcSession::StreamJson(Url("https", "localhost", site, "/big.bin"),
-                                                            "big.bin")),
+    EXPECT_EQ(session_->Request(FetchsvcSession::StreamJson(
+                  Url("https", "localhost", site, "/big.bin"), "big.bin")),
               "{\"status\":\"error\",\"name\":\"f\",\"msg\":\"Error: 0x000D7 SSL_connect return "
               "ERROR\"}\r\n");
     EXPECT_TRUE(std::filesystem::is_empty(session_->stream_dir()));
@@ -86,7 +88,9 @@ ScratchDir* NginxTransferTest::dir_ = nullptr;
 std::string* NginxTransferTest::content_ = nullptr;
 NginxServer* NginxTransferTest::nginx_ = nullptr;
 
-TEST_F(NginxTransferTest, DownloadsOverHttp) { ExpectDownload(Url("http", "127.0.0.1", kPlain, "/big.bin")); }
+TEST_F(NginxTransferTest, DownloadsOverHttp) {
+  ExpectDownload(Url("http", "127.0.0.1", kPlain, "/big.bin"));
+}
 
 TEST_F(NginxTransferTest, DownloadsOverHttpsCheckingTheHostName) {
   ExpectDownload(Url("https", "localhost", kGood, "/big.bin"));

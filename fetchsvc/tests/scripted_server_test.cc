@@ -45,9 +45,8 @@ class ScriptedServerTest : public ::testing::Test {
 
 TEST_F(ScriptedServerTest, GetSendsTheExactRequestWithEncodedParameters) {
   ScriptedHttpServer server({{Ok("hello")}});
-  std::string lines = session_.Request(
-      FetchsvcSession::StreamJson(server.Url("/dir/get"), "g.txt",
-                                  ",\"n\":\"q\",\"v\":\"a b&c\",\"n\":\"x\",\"v\":\"\xE9\""));
+  std::string lines = session_.Request(FetchsvcSession::StreamJson(
+      server.Url("/dir/get"), "g.txt", ",\"n\":\"q\",\"v\":\"a b&c\",\"n\":\"x\",\"v\":\"\xE9\""));
   EXPECT_EQ(lines, QuietSuccessLines("f", 5));
   EXPECT_EQ(server.LastRequest(), "GET /dir/get?q=a%20b%26c&x=%E9 HTTP/1.1\r\nHost: 127.0.0.1:" +
                                       std::to_string(server.port()) + "\r\n" + kFixedHeaders +
@@ -61,9 +60,9 @@ TEST_F(ScriptedServerTest, PostSendsTheParametersAsItsBody) {
       "{\"action\":\"stream\",\"method\":\"POST\",\"name\":\"f\",\"url\":\"" + server.Url("/form") +
       "\",\"saveAs\":\"p.txt\",\"n\":\"a\",\"v\":\"1\",\"n\":\"b\",\"v\":\"2\"}");
   EXPECT_EQ(lines, QuietSuccessLines("f", 2));
-  EXPECT_EQ(server.LastRequest(), "POST /form HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                      std::to_string(server.port()) + "\r\n" + kFixedHeaders +
-                                      "Content-Length: 7\r\n\r\na=1&b=2");
+  EXPECT_EQ(server.LastRequest(),
+            "POST /form HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n" +
+                kFixedHeaders + "Content-Length: 7\r\n\r\na=1&b=2");
 }
 
 TEST_F(ScriptedServerTest, ResponseSentOneByteAtATimeIsDecodedWhole) {
@@ -127,15 +126,15 @@ TEST_F(ScriptedServerTest, SlowBodyReportsPacedProgressBeforeTheFinalEvent) {
   EXPECT_NE(lines.find(progress + "3\",\"bytesTotal\":\"9\"}\r\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find(progress + "6\",\"bytesTotal\":\"9\"}\r\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find(progress + "9\",\"bytesTotal\":\"9\"}\r\n"
-                       "{\"event\":\"complete\",\"name\":\"f\"}\r\n"),
+                                  "{\"event\":\"complete\",\"name\":\"f\"}\r\n"),
             std::string::npos)
       << lines;
   EXPECT_EQ(Saved("s.txt"), "abcdefghi");
 }
 
 TEST_F(ScriptedServerTest, ASecondRequestInTheSameReadWaitsForTheFirstTransfer) {
-  ScriptedHttpServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab", "cd"},
-                             milliseconds(200)});
+  ScriptedHttpServer server(
+      {{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab", "cd"}, milliseconds(200)});
   session_.process().Write(FetchsvcSession::StreamJson(server.Url("/1"), "1.txt") + "\r\n" +
                            FetchsvcSession::StreamJson(server.Url("/2"), "2.txt") + "\r\n");
   std::string lines;

@@ -4,12 +4,15 @@
 
 namespace {
 bool EndsRequest(const std::string& line) {
-  return line.rfind("{\"status\":\"begin\"", 0) != 0 && line.rfind("{\"event\":\"progress\"", 0) != 0;
+  return line.rfind("{\"status\":\"begin\"", 0) != 0 &&
+         line.rfind("{\"event\":\"progress\"", 0) != 0;
 }
 }  // namespace
 
+// The build names the program's path: ctest's environment carries only the first of the
+// two variables that pos_add_test sets, so BinPath() cannot be relied on.
 FetchsvcSession::FetchsvcSession(const ServiceProcess::Env& env)
-    : process_(ServiceProcess::Start(BinPath("fetchsvc"), "", env)) {}
+    : process_(ServiceProcess::Start(FETCHSVC_PROGRAM, "", env)) {}
 
 std::string FetchsvcSession::Initialize() {
   return Request("{\"action\":\"initialize\",\"streamFolder\":\"" + stream_dir() +

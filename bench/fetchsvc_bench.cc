@@ -97,8 +97,10 @@ class Service {
 // One stream with progress on; its time in seconds, or negative on failure.
 double TimeFetchsvc(Service& service, const std::string& url, int* events) {
   auto start = Clock::now();
-  service.Write("{\"action\":\"stream\",\"method\":\"GET\",\"progress\":\"true\",\"name\":\"big\","
-                "\"url\":\"" + url + "\",\"saveAs\":\"fetchsvc.bin\",\"mid\":\"2\"}\r\n");
+  service.Write(
+      "{\"action\":\"stream\",\"method\":\"GET\",\"progress\":\"true\",\"name\":\"big\","
+      "\"url\":\"" +
+      url + "\",\"saveAs\":\"fetchsvc.bin\",\"mid\":\"2\"}\r\n");
   *events = 0;
   for (;;) {
     std::string line = service.ReadLine();
@@ -145,7 +147,8 @@ int main() {
   int fd = open(dir.File("www/big.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0 || ftruncate(fd, kFileSize) != 0) return std::perror("big.bin"), 1;
   close(fd);
-  if (!MakeTestCertificates(POS_SOURCE_DIR, dir.File("certs"))) return std::puts("openssl failed"), 1;
+  if (!MakeTestCertificates(POS_SOURCE_DIR, dir.File("certs")))
+    return std::puts("openssl failed"), 1;
   const std::string ca = dir.File("certs/ca.crt");
   std::string error;
   auto nginx = NginxServer::Start(
@@ -156,7 +159,8 @@ int main() {
   service.Write("{\"action\":\"initialize\",\"streamFolder\":\"" + dir.File("out") +
                 "\",\"saveFolder\":\"" + dir.File("out") + "\",\"mid\":\"1\"}\r\n");
   std::string reply = service.ReadLine();
-  if (reply.find("success") == std::string::npos) return std::fprintf(stderr, "%s\n", reply.c_str()), 1;
+  if (reply.find("success") == std::string::npos)
+    return std::fprintf(stderr, "%s\n", reply.c_str()), 1;
 
   const std::string http = "http://127.0.0.1:" + std::to_string(nginx->port(0)) + "/big.bin";
   const std::string https = "https://localhost:" + std::to_string(nginx->port(1)) + "/big.bin";

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +134,8 @@ std::unique_ptr<NginxServer> NginxServer::Start(const std::string& root,
 
     pid_t pid = fork();
     if (pid == 0) {
+      // nginx must not outlive a test process that dies before its teardown.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       execlp("nginx", "nginx", "-p", dir.c_str(), "-c", (dir + "/nginx.conf").c_str(), "-e",
              (dir + "/error.log").c_str(), static_cast<char*>(nullptr));
       _exit(127);

@@ -1,0 +1,45 @@
+#include "dbfeeder/database.h"
+
+#include <sqlite3.h>
+
+#include "dbfeeder/error_table.h"
+
+#ifndef SQLITE_HAS_CODEC
+#error "dbfeeder needs SQLCipher's sqlite3_key: build with -DSQLITE_HAS_CODEC"
+#endif
+
+namespace {
+constexpr const char* kProbe = "select * from dual;";
+}
+
+ResultCode Database::Open(const std::string& path) {
+  Close();
+  return static_cast<ResultCode>(sqlite3_open(path.c_str(), &handle_));
+}
+
+ResultCode Database::Key(std::string_view key) {
+  return static_cast<ResultCode>(
+      sqlite3_key(handle_, key.data(), static_cast<int>(key.size())));
+}
+
+ResultCode Database::SetBusyTimeout(int milliseconds) {
+  return static_cast<ResultCode>(sqlite3_busy_timeout(handle_, milliseconds));
+}
+
+ResultCode Database::Probe(std::string& message) {
+  char* error = nullptr;
+  int rc = sqlite3_exec(handle_, kProbe, nullptr, nullptr, &error);
+  message = error ? error : "";
+  sqlite3_free(error);
+  if (rc != static_cast<int>(kSqliteNotADatabase)) {
+    message.clear();
+    return kSuccess;
+  }
+  return kSqliteNotADatabase;
+}
+
+void Database::Close() {
+  if (handle_ == nullptr) return;
+  sqlite3_close(handle_);
+  handle_ = nullptr;
+}

@@ -109,7 +109,10 @@ std::string Initialize(ServiceState& state, const Request& request, bool& /*stop
   if (code != kSuccess) return Failure(code, request);
   std::string message;
   code = state.db.Probe(message);
-  if (code == kSuccess) return SuccessReplyWithMid("", request.mid);
+  if (code == kSuccess) {
+    state.db.CreateIfEmpty();
+    return SuccessReplyWithMid("", request.mid);
+  }
   if (message.empty()) return Failure(code, request);
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "Error: 0x%05lX ", static_cast<unsigned long>(code));

@@ -18,6 +18,7 @@ ResultCode Database::Open(const std::string& path) {
 }
 
 ResultCode Database::Key(std::string_view key) {
+  if (key.empty()) return kSuccess;
   return static_cast<ResultCode>(
       sqlite3_key(handle_, key.data(), static_cast<int>(key.size())));
 }
@@ -36,6 +37,15 @@ ResultCode Database::Probe(std::string& message) {
     return kSuccess;
   }
   return kSqliteNotADatabase;
+}
+
+void Database::CreateIfEmpty() {
+  sqlite3_stmt* count = nullptr;
+  if (sqlite3_prepare_v2(handle_, "PRAGMA page_count;", -1, &count, nullptr) != SQLITE_OK) return;
+  bool empty = sqlite3_step(count) == SQLITE_ROW && sqlite3_column_int(count, 0) == 0;
+  sqlite3_finalize(count);
+  // Setting a header field makes SQLite write page 1; a failure shows at the first import.
+  if (empty) sqlite3_exec(handle_, "PRAGMA user_version = 0;", nullptr, nullptr, nullptr);
 }
 
 void Database::Close() {

@@ -19,12 +19,17 @@ class Database {
   /// Opens (creating a missing file) read-write. The handle SQLite hands back is held even
   /// when the open fails, so the connection counts as held from here on.
   [[nodiscard]] ResultCode Open(const std::string& path);
-  /// Applies the key bytes to the connection. The key is never kept or shown.
+  /// Applies the key bytes to the connection. The key is never kept or shown. An empty
+  /// key leaves the database unencrypted (SQLCipher refuses a key of length 0).
   [[nodiscard]] ResultCode Key(std::string_view key);
   [[nodiscard]] ResultCode SetBusyTimeout(int milliseconds);
   /// Reads the schema through "select * from dual;". Only "not a database" (26, the key
   /// does not fit) fails; then `message` holds SQLite's text. A missing table is fine.
   [[nodiscard]] ResultCode Probe(std::string& message);
+  /// Writes the header of a database that has no page yet. SQLCipher picks a file's salt
+  /// when it writes the first page; until then a second client (the front-end creating
+  /// tables) would pick its own salt and this connection could no longer read the file.
+  void CreateIfEmpty();
   /// Closes the connection, if one is held.
   void Close();
 

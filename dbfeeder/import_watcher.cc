@@ -94,11 +94,13 @@ void ImportWatcher::ImportFile(const std::string& path, const std::string& name)
   DbLock lock(state_.mutex);
   if (!state_.db.is_open()) return;  // closed while the file was taken: next time
   if (outcome.code == kSuccess) outcome = ApplyTableText(state_.db.handle(), text);
-  writer_.WriteLine(UpdateLine(outcome, name));
+  // The file leaves the folder before its line is written, so a front-end that reads the
+  // line finds the folder as the import left it.
   if (outcome.ok()) {
     unlink(path.c_str());
   } else if (!IsSharingViolation(outcome.code)) {
     // A file its producer still holds stays where it is and is taken up on a later scan.
     (void)MoveToErrorFolder(path, state_.error_folder, name, LocalTimeNow());
   }
+  writer_.WriteLine(UpdateLine(outcome, name));
 }

@@ -111,6 +111,7 @@ std::string Initialize(ServiceState& state, const Request& request, bool& /*stop
   code = state.db.Probe(message);
   if (code == kSuccess) {
     state.db.CreateIfEmpty();
+    state.db.EnlargePageCache();
     return SuccessReplyWithMid("", request.mid);
   }
   if (message.empty()) return Failure(code, request);

@@ -10,6 +10,13 @@
 
 namespace {
 constexpr const char* kProbe = "select * from dual;";
+// 64 MiB of pages (a negative cache size counts KiB).
+constexpr const char* kPageCache = "PRAGMA cache_size = -65536;";
+}  // namespace
+
+void Database::ConfigureLibrary() {
+  sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 ResultCode Database::Open(const std::string& path) {
@@ -46,6 +53,10 @@ void Database::CreateIfEmpty() {
   sqlite3_finalize(count);
   // Setting a header field makes SQLite write page 1; a failure shows at the first import.
   if (empty) sqlite3_exec(handle_, "PRAGMA user_version = 0;", nullptr, nullptr, nullptr);
+}
+
+void Database::EnlargePageCache() {
+  sqlite3_exec(handle_, kPageCache, nullptr, nullptr, nullptr);
 }
 
 void Database::Close() {

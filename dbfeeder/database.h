@@ -11,6 +11,10 @@ struct sqlite3;
 
 class Database {
  public:
+  /// Call once at start, before any connection: every connection is used under the
+  /// service's database lock, so SQLite's own per-call mutexes are left out.
+  static void ConfigureLibrary();
+
   Database() = default;
   ~Database() { Close(); }
   Database(const Database&) = delete;
@@ -30,6 +34,9 @@ class Database {
   /// when it writes the first page; until then a second client (the front-end creating
   /// tables) would pick its own salt and this connection could no longer read the file.
   void CreateIfEmpty();
+  /// Gives the connection a page cache large enough that a big table file's transaction
+  /// rarely spills pages (each spill syncs the journal) before its commit.
+  void EnlargePageCache();
   /// Closes the connection, if one is held.
   void Close();
 

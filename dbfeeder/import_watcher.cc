@@ -87,13 +87,13 @@ void ImportWatcher::ScanFolder() {
 void ImportWatcher::ImportFile(const std::string& path, const std::string& name) {
   LockedTableFile file;
   ImportOutcome outcome;
-  std::string text;
+  FileText text;
   outcome.code = file.Open(path, [] { std::this_thread::sleep_for(kSharingRetryWait); });
   if (outcome.code == kSuccess) outcome.code = file.ReadAll(text);
 
   DbLock lock(state_.mutex);
   if (!state_.db.is_open()) return;  // closed while the file was taken: next time
-  if (outcome.code == kSuccess) outcome = ApplyTableText(state_.db.handle(), text);
+  if (outcome.code == kSuccess) outcome = ApplyTableText(state_.db.handle(), text.view());
   // The file leaves the folder before its line is written, so a front-end that reads the
   // line finds the folder as the import left it.
   if (outcome.ok()) {

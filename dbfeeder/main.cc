@@ -15,6 +15,7 @@
 int main() {
   // A front-end that went away must not end an import half-way: failed writes are ignored.
   signal(SIGPIPE, SIG_IGN);
+  Database::ConfigureLibrary();
   static ServiceState state;
   ReplyWriter& writer = StdoutReplyWriter();
   static ImportWatcher watcher(state, writer);

@@ -53,25 +53,22 @@ ResultCode LockedTableFile::Open(const std::string& path, const std::function<vo
   }
 }
 
-ResultCode LockedTableFile::ReadAll(std::string& text) const {
+ResultCode LockedTableFile::ReadAll(FileText& text) const {
   struct stat info;
   if (fstat(fd_, &info) != 0) return LastOsError();
-  try {
-    text.resize(static_cast<std::size_t>(info.st_size));
-  } catch (const std::bad_alloc&) {
-    return kNoMemoryForFile;
-  } catch (const std::length_error&) {
-    return kNoMemoryForFile;
-  }
+  const std::size_t size = static_cast<std::size_t>(info.st_size);
+  // Left uninitialised: the read fills it.
+  text.bytes.reset(new (std::nothrow) char[size + 1]);
+  if (!text.bytes) return kNoMemoryForFile;
   std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = pread(fd_, text.data() + done, text.size() - done, static_cast<off_t>(done));
+  while (done < size) {
+    ssize_t n = pread(fd_, text.bytes.get() + done, size - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return LastOsError();
     if (n == 0) break;  // shrank since fstat
     done += static_cast<std::size_t>(n);
   }
-  text.resize(done);
+  text.size = done;
   return kSuccess;
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,13 @@
 
 inline constexpr int kSharingRetries = 4;
 inline constexpr std::chrono::milliseconds kSharingRetryWait{1000};
+
+/// The bytes of a table file, read whole.
+struct FileText {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  std::string_view view() const { return {bytes.get(), size}; }
+};
 
 /// An open table file under our exclusive lock; closed (and unlocked) when it goes.
 class LockedTableFile {
@@ -29,8 +37,8 @@ class LockedTableFile {
   /// retried after `wait()` up to kSharingRetries times; then the result is the sharing
   /// violation (OsError(EWOULDBLOCK)). Other failures: OsError(errno).
   [[nodiscard]] ResultCode Open(const std::string& path, const std::function<void()>& wait);
-  /// The whole file into `text`: kNoMemoryForFile or OsError(errno) on failure.
-  [[nodiscard]] ResultCode ReadAll(std::string& text) const;
+  /// The whole file: kNoMemoryForFile or OsError(errno) on failure.
+  [[nodiscard]] ResultCode ReadAll(FileText& text) const;
 
  private:
   int fd_ = -1;

@@ -61,9 +61,9 @@ TEST(LockedTableFileTest, AHeldLockIsRetriedFourTimesThenASharingViolation) {
 
   LockedTableFile again;
   ASSERT_EQ(again.Open(dir.File("t.txt"), [] {}), kSuccess);
-  std::string text;
+  FileText text;
   ASSERT_EQ(again.ReadAll(text), kSuccess);
-  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(text.view(), "abc");
 }
 
 TEST(LockedTableFileTest, TheLockIsReleasedWithinTheRetries) {

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 void ReplyWriter::WriteLine(std::string_view line) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   // One write for the line; a pipe takes short lines whole, and a partial write of a long
   // one is completed here so the line is never cut.
   while (!line.empty()) {

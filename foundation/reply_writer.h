@@ -4,8 +4,9 @@
 // the writer's lock, so lines of two threads never interleave.
 #pragma once
 
-#include <mutex>
 #include <string_view>
+
+#include "foundation/thread_annotations.h"
 
 class ReplyWriter {
  public:
@@ -19,7 +20,7 @@ class ReplyWriter {
 
  private:
   const int fd_;
-  std::mutex mutex_;
+  Mutex mutex_;  // held for the one write of a line
 };
 
 /// The process's writer on fd 1.

@@ -1,1 +1,27 @@
+#include "foundation/text_file.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "tests/test_paths.h"
+
+TEST(ReadTextFile, ReadsWholeFileWithNul) {
+  TempDir dir;
+  const std::string bytes("a\0b\r\n\xff", 6);
+  WriteFileOrDie(dir.File("t.xml"), bytes);
+  std::string out;
+  ASSERT_EQ(ReadTextFile(dir.File("t.xml"), &out), kSuccess);
+  EXPECT_EQ(out, bytes);
+  EXPECT_EQ(out.c_str()[out.size()], '\0');
+}
+
+TEST(ReadTextFile, Failures) {
+  TempDir dir;
+  std::string out;
+  EXPECT_EQ(ReadTextFile(dir.File("missing"), &out), 0x10002u);
+  EXPECT_EQ(ReadTextFile(dir.path(), &out), OsError(EISDIR));
+  WriteFileOrDie(dir.File("empty"), "");
+  EXPECT_EQ(ReadTextFile(dir.File("empty"), &out), kSuccess);
+  EXPECT_TRUE(out.empty());
+}

@@ -14,4 +14,5 @@ run_suite() {
 }
 
 run_suite build -DPOS_WERROR=ON
-run_suite build-asan -DPOS_SANITIZE=ON -DPOS_WERROR=ON -DCMAKE_BUILD_TYPE=Debug
+# The sanitizer build uses clang, whose -Wthread-safety also checks the annotated locks.
+CC=clang CXX=clang++ run_suite build-asan -DPOS_SANITIZE=ON -DPOS_WERROR=ON -DCMAKE_BUILD_TYPE=Debug

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "labelsvc/test_bitmaps.h"
 #include "tests/cups_server.h"
@@ -13,6 +14,7 @@
 
 namespace {
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 constexpr char kSuccessReply[] = "{\"status\":\"success\"}\r\n";
 constexpr char kHeader50x30[] =
@@ -119,8 +121,7 @@ TEST_F(LabelCupsTest, PictureReachesThePrinterUnchanged) {
             kSuccessReply);
   EXPECT_EQ(zebra_->WaitJob(),
             std::string("N\r\nI8,A,001\r\nR0,0\r\nq8\r\nrN\r\nS2\r\nD7\r\nZB\r\nJF\r\nO\r\nf100\r\n"
-                        "LW0,0,0,8\r\nGW1,2,2,2,\x00\x0D\x0A\xFF\r\nP1\r\n",
-                        88));
+                        "LW0,0,0,8\r\nGW1,2,2,2,\x00\x0D\x0A\xFF\r\nP1\r\n"s));
 }
 
 TEST_F(LabelCupsTest, BadTemplatesAndPicturesSendNothing) {

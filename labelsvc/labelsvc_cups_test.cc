@@ -148,7 +148,7 @@ TEST_F(LabelCupsTest, BadTemplatesAndPicturesSendNothing) {
       {"<label unit=\"mm\" width=\"50\" height=\"30\">" +
            [] {
              std::string many;
-             for (int i = 0; i < 20000; ++i) many += "<rect />";
+             for (int i = 0; i < 30000; ++i) many += "<rect />";  // 12 bytes a box
              return many;
            }(),
        "Error: 0x10069 No buffer space available"},
@@ -159,7 +159,9 @@ TEST_F(LabelCupsTest, BadTemplatesAndPicturesSendNothing) {
   }
   // The next job is the first to arrive: nothing partial went out before it.
   EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("label.xml"))), kSuccessReply);
-  EXPECT_EQ(zebra_->WaitJob(), std::string(kHeader50x30) + "A16,24,0,3,1,1,N,\"t\"\r\nP1\r\n");
+  std::string job = zebra_->WaitJob();
+  EXPECT_TRUE(job == std::string(kHeader50x30) + "A16,24,0,3,1,1,N,\"t\"\r\nP1\r\n")
+      << job.size() << " bytes: " << job.substr(0, 300);
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(zebra_->TakeJobs().empty());
 }

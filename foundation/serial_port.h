@@ -67,8 +67,10 @@ struct PresentPort {
 class SerialPorts {
  public:
   virtual ~SerialPorts() = default;
-  /// Opens "COMn" (resolved through the ports folder) or a device path. An exclusive open
-  /// of a port that another opener holds fails (EBUSY).
+  /// Opens "COMn" (resolved through the ports folder) or a device path, in raw mode. An
+  /// exclusive open of a port that another opener holds fails (EBUSY), and so does a
+  /// shared open of a port held exclusively; shared opens coexist. An exclusive open
+  /// starts with an empty input buffer. A path that is not a terminal fails (ENOTTY).
   [[nodiscard]] virtual ResultCode Open(std::string_view name, PortShare share,
                                         std::unique_ptr<SerialPort>* port) = 0;
   /// The present ports, ordered by COM number.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,8 +12,13 @@
 
 class FakePrinter {
  public:
+  using JobHandler = std::function<void(std::string job)>;
+
   /// Listens on an ephemeral port at once.
   FakePrinter();
+  /// As above, but each completed job goes to `on_job` (on the printer's thread) instead
+  /// of the list that WaitJob and TakeJobs read.
+  explicit FakePrinter(JobHandler on_job);
   ~FakePrinter();
   FakePrinter(const FakePrinter&) = delete;
   FakePrinter& operator=(const FakePrinter&) = delete;
@@ -29,6 +35,10 @@ class FakePrinter {
 
  private:
   void AcceptLoop();
+  // The whole job of one connection; false when the printer is stopping.
+  bool ReadJob(int fd, std::string* job);
+
+  JobHandler on_job_;
 
   int listen_fd_ = -1;
   int port_ = 0;

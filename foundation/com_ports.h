@@ -1,0 +1,21 @@
+// COM port names on Linux. "COMn" resolves through a ports folder of symlinks COM1, COM2,
+// ... named by the environment variable POS_PORTS_DIR, falling back to the usual
+// convention COMn = /dev/ttyS(n-1). ResolvePortName itself is declared in serial_port.h.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/result_code.h"
+#include "foundation/serial_port.h"
+
+inline constexpr const char* kPortsDirVariable = "POS_PORTS_DIR";
+
+/// n for "COMn" or "\\.\COMn" (any letter case, n from 1 without leading zeros);
+/// nothing for any other name.
+[[nodiscard]] std::optional<unsigned> ComPortNumber(std::string_view name);
+
+/// The present ports, ordered by COM number; see com_ports.cc for what counts as present.
+[[nodiscard]] ResultCode ListPresentPorts(std::vector<PresentPort>* ports);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
 #include <vector>
 
-#include "labelsvc/fake_platform.h"
+#include "labelsvc/fake_serial_ports.h"
 #include "labelsvc/printer_maintenance.h"
+#include "tests/fake_spooler.h"
 #include "tests/test_paths.h"
 
 namespace {
@@ -24,7 +26,7 @@ class LabelServiceTest : public ::testing::Test {
     ASSERT_EQ(pipe2(pipe_, O_NONBLOCK | O_CLOEXEC), 0);
     writer_ = std::make_unique<ReplyWriter>(pipe_[1]);
     service_ = std::make_unique<LabelService>(spooler_, ports_, *writer_);
-    spooler_.Add("Zebra", "Zebra GK420d", "Zebra EPL2", 203);
+    AddPrinter("Zebra", "Zebra GK420d", "Zebra EPL2", 203);
     WriteFileOrDie(TemplatePath(), "<label unit=\"mm\" width=\"50\" height=\"30\">\r\n"
                                    "<text id=\"price\" x=\"2\" y=\"3\" font=\"3\"/>\r\n</label>\r\n");
   }
@@ -32,6 +34,24 @@ class LabelServiceTest : public ::testing::Test {
     service_.reset();
     close(pipe_[0]);
     close(pipe_[1]);
+  }
+
+  void AddPrinter(const std::string& name, const std::string& description = "",
+                  const std::string& driver = "", int dpi = 0, PortKind kind = PortKind::kNone,
+                  const std::string& device = "") {
+    PrinterPort port;
+    port.kind = kind;
+    port.device = device;
+    spooler_.AddPrinter(PrinterInfo{name, description, driver, 0, dpi}, port);
+  }
+
+  // The jobs of `printer` sent since the last call.
+  std::vector<FakeSpooler::Job> NewJobs(const std::string& printer = "Zebra") {
+    std::vector<FakeSpooler::Job> all = spooler_.jobs(printer);
+    std::size_t& seen = seen_[printer];
+    std::vector<FakeSpooler::Job> fresh(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end());
+    seen = all.size();
+    return fresh;
   }
 
   std::string TemplatePath() const { return dir_.File("label.xml"); }
@@ -54,6 +74,7 @@ class LabelServiceTest : public ::testing::Test {
   TempDir dir_;
   FakeSpooler spooler_;
   FakeSerialPorts ports_;
+  std::map<std::string, std::size_t> seen_;
   int pipe_[2] = {-1, -1};
   std::unique_ptr<ReplyWriter> writer_;
   std::unique_ptr<LabelService> service_;
@@ -64,10 +85,12 @@ TEST_F(LabelServiceTest, ThreeLabelRequestPrintsTwoJobsInOrder) {
                  "\",\"print\":\"1\",\"name\":\"price\",\"value\":\"1.99\",\"print\":\"2\","
                  "\"name\":\"price\",\"value\":\"2.99\"}\r\n"),
             kSuccessReply);
-  ASSERT_EQ(spooler_.jobs.size(), 2u);
-  EXPECT_EQ(spooler_.jobs[0].document, "Label");
-  EXPECT_EQ(spooler_.jobs[0].bytes, Job("A16,24,0,3,1,1,N,\"1.99\"\r\n", 1));
-  EXPECT_EQ(spooler_.jobs[1].bytes, Job("A16,24,0,3,1,1,N,\"2.99\"\r\n", 2));
+  std::vector<FakeSpooler::Job> jobs = NewJobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].document_name, "Label");
+  EXPECT_TRUE(jobs[0].finished);
+  EXPECT_EQ(jobs[0].bytes, Job("A16,24,0,3,1,1,N,\"1.99\"\r\n", 1));
+  EXPECT_EQ(jobs[1].bytes, Job("A16,24,0,3,1,1,N,\"2.99\"\r\n", 2));
 }
 
 TEST_F(LabelServiceTest, RequestOutcomes) {
@@ -103,9 +126,8 @@ TEST_F(LabelServiceTest, RequestOutcomes) {
        Reply("Error: 0x000C8 Bad JSON format"), 0},
   };
   for (const Case& c : cases) {
-    spooler_.jobs.clear();
     EXPECT_EQ(Send(c.request), c.reply) << c.request;
-    EXPECT_EQ(spooler_.jobs.size(), c.jobs) << c.request;
+    EXPECT_EQ(NewJobs().size(), c.jobs) << c.request;
   }
 }
 
@@ -117,24 +139,25 @@ TEST_F(LabelServiceTest, TwoObjectsOnOneLineGetTwoReplies) {
 TEST_F(LabelServiceTest, NamesAndValuesPairByPosition) {
   Send("{\"printerName\":\"Zebra\",\"template\":\"" + TemplatePath() +
        "\",\"print\":\"1\",\"name\":\"other\",\"name\":\"price\",\"value\":\"5\"}");
-  ASSERT_EQ(spooler_.jobs.size(), 1u);
-  EXPECT_EQ(spooler_.jobs[0].bytes, Job("A16,24,0,3,1,1,N,\"5\"\r\n", 1));
+  std::vector<FakeSpooler::Job> jobs = NewJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].bytes, Job("A16,24,0,3,1,1,N,\"5\"\r\n", 1));
   // A value without its name does not take a name from an earlier label.
-  spooler_.jobs.clear();
   Send("{\"printerName\":\"Zebra\",\"template\":\"" + TemplatePath() +
        "\",\"print\":\"1\",\"value\":\"6\"}");
-  ASSERT_EQ(spooler_.jobs.size(), 1u);
-  EXPECT_EQ(spooler_.jobs[0].bytes, Job("A16,24,0,3,1,1,N,\"price\"\r\n", 1));
+  jobs = NewJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].bytes, Job("A16,24,0,3,1,1,N,\"price\"\r\n", 1));
 }
 
 TEST_F(LabelServiceTest, BackslashKeptOnlyAfterPrint) {
   WriteFileOrDie(dir_.File("a\"b.xml"), "<l unit=\"dot\" width=\"8\" height=\"8\"><text id=\"p\"/>");
   Send("{\"printerName\":\"Zebra\",\"template\":\"" + dir_.File("a\\\"b.xml") +
        "\",\"print\":\"1\",\"name\":\"p\",\"value\":\"say \\\"hi\\\"\"}");
-  ASSERT_EQ(spooler_.jobs.size(), 1u);
-  EXPECT_TRUE(spooler_.jobs[0].bytes.find("A0,0,0,,1,1,N,\"say \\\"hi\\\"\"\r\n") !=
-              std::string::npos)
-      << spooler_.jobs[0].bytes;
+  std::vector<FakeSpooler::Job> jobs = NewJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_TRUE(jobs[0].bytes.find("A0,0,0,,1,1,N,\"say \\\"hi\\\"\"\r\n") != std::string::npos)
+      << jobs[0].bytes;
 }
 
 TEST_F(LabelServiceTest, MoreThan128SubstitutionsAreRefused) {
@@ -143,7 +166,7 @@ TEST_F(LabelServiceTest, MoreThan128SubstitutionsAreRefused) {
   EXPECT_EQ(Send("{\"printerName\":\"Zebra\",\"template\":\"" + TemplatePath() +
                  "\",\"print\":\"1\"" + rows + "}"),
             Reply("Error: 0x000C8 Bad JSON format"));
-  EXPECT_TRUE(spooler_.jobs.empty());
+  EXPECT_TRUE(NewJobs().empty());
   rows.clear();
   for (int i = 0; i < 128; ++i) rows += ",\"name\":\"n" + std::to_string(i) + "\",\"value\":\"v\"";
   EXPECT_EQ(Send("{\"printerName\":\"Zebra\",\"template\":\"" + TemplatePath() +
@@ -152,24 +175,25 @@ TEST_F(LabelServiceTest, MoreThan128SubstitutionsAreRefused) {
 }
 
 TEST_F(LabelServiceTest, GetPrintersListsLabelPrinters) {
-  spooler_.Add("Office", "HP LaserJet");
-  spooler_.Add("Shelf", "ZDesigner GK420d");
-  spooler_.Add("DYMO_LW450", "");
-  spooler_.Add("zebra-lower", "zebra");
-  spooler_.Add("Odd\"Zebra", "");
+  AddPrinter("Office", "HP LaserJet");
+  AddPrinter("Shelf", "ZDesigner GK420d");
+  AddPrinter("DYMO_LW450", "");
+  AddPrinter("zebra-lower", "zebra");
+  AddPrinter("Odd\"Zebra", "");
+  // In the spooler's order (by name).
   EXPECT_EQ(Send("{\"action\":\"getPrinters\"}"),
-            "{\"status\":\"success\",\"devices\":[{\"name\":\"Zebra\"},{\"name\":\"Shelf\"},"
-            "{\"name\":\"DYMO_LW450\"},{\"name\":\"Odd\\\"Zebra\"}]}\r\n");
+            "{\"status\":\"success\",\"devices\":[{\"name\":\"DYMO_LW450\"},"
+            "{\"name\":\"Odd\\\"Zebra\"},{\"name\":\"Shelf\"},{\"name\":\"Zebra\"}]}\r\n");
   // A later failure in the same request still answers with the list.
   EXPECT_TRUE(Send("{\"action\":\"getPrinters\",\"template\":\"/none\"}").starts_with(
       "{\"status\":\"success\",\"devices\":["));
-  spooler_.list_error = OsError(EIO);
+  spooler_.FailCall(1, OsError(EIO));
   EXPECT_EQ(Send("{\"action\":\"getPrinters\"}"), Reply("Error: 0x10005 Input/output error"));
 }
 
 TEST_F(LabelServiceTest, GetPrintersWithoutLabelPrinters) {
   FakeSpooler office;
-  office.Add("Office", "HP LaserJet");
+  office.AddPrinter(PrinterInfo{"Office", "HP LaserJet", "", 0, 0});
   LabelService service(office, ports_, *writer_);
   char line[] = "{\"action\":\"getPrinters\"}";
   service.HandleLine(line);
@@ -196,32 +220,32 @@ TEST_F(LabelServiceTest, SetPaperAndCalibrate) {
       {"\"paperType\":\"blackLine\",\"thickness\":\"-3\"", Reply("Error: 0x000C8 Bad JSON format"), ""},
   };
   for (const Case& c : cases) {
-    spooler_.jobs.clear();
     EXPECT_EQ(Send("{\"action\":\"setPaper\",\"printerName\":\"Zebra\"," + c.pairs + "}"), c.reply)
         << c.pairs;
+    std::vector<FakeSpooler::Job> jobs = NewJobs();
     if (c.sent.empty()) {
-      EXPECT_TRUE(spooler_.jobs.empty());
+      EXPECT_TRUE(jobs.empty());
     } else {
-      ASSERT_EQ(spooler_.jobs.size(), 1u);
-      EXPECT_EQ(spooler_.jobs[0].document, "SetPaper");
-      EXPECT_EQ(spooler_.jobs[0].bytes, c.sent);
+      ASSERT_EQ(jobs.size(), 1u);
+      EXPECT_EQ(jobs[0].document_name, "SetPaper");
+      EXPECT_EQ(jobs[0].bytes, c.sent);
     }
   }
-  spooler_.jobs.clear();
   EXPECT_EQ(Send("{\"action\":\"calibrate\",\"printerName\":\"Zebra\"}"), kSuccessReply);
-  ASSERT_EQ(spooler_.jobs.size(), 1u);
-  EXPECT_EQ(spooler_.jobs[0].document, "Calibrate");
-  EXPECT_EQ(spooler_.jobs[0].bytes, "xa\r\n");
+  std::vector<FakeSpooler::Job> jobs = NewJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].document_name, "Calibrate");
+  EXPECT_EQ(jobs[0].bytes, "xa\r\n");
   EXPECT_EQ(Send("{\"action\":\"calibrate\"}"), Reply("Error: 0x10013 No such device"));
 }
 
 TEST_F(LabelServiceTest, GetStatusByPortKind) {
-  spooler_.Add("UsbOn", "", "", 0, PortKind::kUsb);
-  spooler_.Add("UsbOff", "", "", 0, PortKind::kUsb);
-  spooler_.Find("UsbOff")->online = false;
-  spooler_.Add("Lpt", "", "", 0, PortKind::kLpt);
-  spooler_.Add("Com", "", "", 0, PortKind::kCom, "/dev/ttyFAKE");
-  spooler_.Add("ComGone", "", "", 0, PortKind::kCom, "/dev/ttyGONE");
+  AddPrinter("UsbOn", "", "", 0, PortKind::kUsb);
+  AddPrinter("UsbOff", "", "", 0, PortKind::kUsb);
+  spooler_.SetStatus("UsbOff", 0, false);
+  AddPrinter("Lpt", "", "", 0, PortKind::kLpt);
+  AddPrinter("Com", "", "", 0, PortKind::kCom, "/dev/ttyFAKE");
+  AddPrinter("ComGone", "", "", 0, PortKind::kCom, "/dev/ttyGONE");
   FakeSerialPorts::Device& device = ports_.Add("/dev/ttyFAKE");
   device.answer = "07\r\n";
   struct Case {
@@ -265,7 +289,7 @@ TEST(SerialStatusTextTest, AnswersMapThroughTheStatusTable) {
 }
 
 TEST_F(LabelServiceTest, DymoPrinterUsesTheDymoOutput) {
-  spooler_.Add("Shelf", "", "DYMO LabelWriter 450", 300);
+  AddPrinter("Shelf", "", "DYMO LabelWriter 450", 300);
   EXPECT_EQ(Send("{\"printerName\":\"Shelf\",\"template\":\"" + TemplatePath() +
                  "\",\"print\":\"1\"}"),
             Reply("Error: 0x000D6 labels.dll not found"));
@@ -274,6 +298,6 @@ TEST_F(LabelServiceTest, DymoPrinterUsesTheDymoOutput) {
   EXPECT_EQ(Send("{\"printerName\":\"Shelf\",\"template\":\"" + dir_.File("bad.xml") +
                  "\",\"print\":\"1\"}"),
             Reply("Error: 0x000CA Param 'unit' in Template is absent"));
-  EXPECT_TRUE(spooler_.jobs.empty());
+  EXPECT_TRUE(NewJobs("Shelf").empty());
 }
 }  // namespace

@@ -2,7 +2,6 @@
 // reach a fake network printer, the printer list, and the status of serial and USB printers.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <thread>
 
 #include "labelsvc/test_bitmaps.h"
@@ -19,11 +18,6 @@ using namespace std::string_literals;
 constexpr char kSuccessReply[] = "{\"status\":\"success\"}\r\n";
 constexpr char kHeader50x30[] =
     "N\r\nI8,A,001\r\nR0,0\r\nq400\r\nrN\r\nS2\r\nD7\r\nZB\r\nJF\r\nO\r\nf100\r\nLW0,0,0,240\r\n";
-
-std::string LabelsvcPath() {
-  const char* dir = getenv("POS_BIN_DIR");
-  return std::string(dir && *dir ? dir : LABELSVC_BIN_DIR) + "/labelsvc";
-}
 
 std::string Reply(const std::string& status) { return "{\"status\":\"" + status + "\"}\r\n"; }
 
@@ -64,7 +58,7 @@ class LabelCupsTest : public ::testing::Test {
     WriteFileOrDie(dir_.File("label.xml"),
                    "<label unit=\"mm\" width=\"50\" height=\"30\">\r\n"
                    "<text id=\"t\" x=\"2\" y=\"3\" font=\"3\"/>\r\n</label>\r\n");
-    service_ = ServiceProcess::Start(LabelsvcPath(), dir_.path());
+    service_ = ServiceProcess::Start(BinPath("labelsvc"), dir_.path());
     ASSERT_NE(service_, nullptr);
   }
 

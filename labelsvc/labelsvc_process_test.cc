@@ -1,19 +1,12 @@
 // The real program over pipes: line joining, overlong lines, the trace file and the exit.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "foundation/ini_profile.h"
 #include "tests/service_process.h"
 #include "tests/test_paths.h"
 
 namespace {
-// ctest may not pass POS_BIN_DIR (its list is split at the semicolon); the build knows it.
-std::string LabelsvcPath() {
-  const char* dir = getenv("POS_BIN_DIR");
-  return std::string(dir && *dir ? dir : LABELSVC_BIN_DIR) + "/labelsvc";
-}
-
 constexpr char kSuccessReply[] = "{\"status\":\"success\"}\r\n";
 constexpr char kBadJsonReply[] = "{\"status\":\"Error: 0x000C8 Bad JSON format\"}\r\n";
 
@@ -21,7 +14,7 @@ class LabelProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // No print server is reachable: the service must not need one for these requests.
-    service_ = ServiceProcess::Start(LabelsvcPath(), dir_.path(),
+    service_ = ServiceProcess::Start(BinPath("labelsvc"), dir_.path(),
                                      {{"CUPS_SERVER", dir_.File("no-cups.sock")}});
     ASSERT_NE(service_, nullptr);
   }

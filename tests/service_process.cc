@@ -29,8 +29,13 @@ std::unique_ptr<ServiceProcess> ServiceProcess::Start(const std::string& program
     return nullptr;
   }
   if (pid == 0) {
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
+    // The test may run with fd 0 or 1 closed (ctest can), so a pipe end may already sit on
+    // 0 or 1: move both ends above 2 first, then dup2 clears close-on-exec on the targets.
+    int child_in = fcntl(in_pipe[0], F_DUPFD_CLOEXEC, 3);
+    int child_out = fcntl(out_pipe[1], F_DUPFD_CLOEXEC, 3);
+    if (child_in < 0 || child_out < 0) _exit(125);
+    dup2(child_in, 0);
+    dup2(child_out, 1);
     if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(126);
     for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     signal(SIGPIPE, SIG_DFL);

@@ -15,11 +15,11 @@ std::string EnvOr(const char* name, const char* fallback) {
 }  // namespace
 
 std::string BinPath(const std::string& program) {
-  return EnvOr("POS_BIN_DIR", "build/bin") + "/" + program;
+  return EnvOr("POS_BIN_DIR", POS_DEFAULT_BIN_DIR) + "/" + program;
 }
 
 std::string SourcePath(const std::string& relative) {
-  return EnvOr("POS_SOURCE_DIR", ".") + "/" + relative;
+  return EnvOr("POS_SOURCE_DIR", POS_DEFAULT_SOURCE_DIR) + "/" + relative;
 }
 
 TempDir::TempDir() {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-/// build/bin/<program> (POS_BIN_DIR, set by ctest).
+/// build/bin/<program> of the build the test belongs to (POS_BIN_DIR overrides).
 std::string BinPath(const std::string& program);
-/// <source root>/<relative> (POS_SOURCE_DIR, set by ctest).
+/// <source root>/<relative> (POS_SOURCE_DIR overrides).
 std::string SourcePath(const std::string& relative);
 
 /// A fresh folder under $TMPDIR, removed with its contents when the object goes.

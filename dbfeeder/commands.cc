@@ -1,0 +1,154 @@
+#include "dbfeeder/commands.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "dbfeeder/error_table.h"
+#include "foundation/reply_lines.h"
+#include "foundation/request_scanner.h"
+
+namespace {
+
+constexpr ScannerVariant kVariant{kShortValueCapacity, BackslashRule::kOrdinary};
+constexpr int kBusyTimeoutMs = 10000;
+
+struct ActionEntry;
+
+struct Request {
+  const ActionEntry* action = nullptr;  // none until an "action" pair names a known one
+  std::string database;
+  std::string key;
+  std::string mid;
+};
+
+// Runs an action at the end of its object and returns the reply line.
+using ActionHandler = std::string (*)(ServiceState& state, const Request& request, bool& stop);
+
+struct ActionEntry {
+  std::string_view name;
+  bool starts_fresh;  // clears the folders and the request's parameters when named
+  ActionHandler run;
+};
+
+std::string Initialize(ServiceState& state, const Request& request, bool& stop);
+std::string Shutdown(ServiceState& state, const Request& request, bool& stop);
+
+constexpr ActionEntry kActions[] = {
+    {"initialize", true, &Initialize},
+    {"shutdown", false, &Shutdown},
+};
+
+// Applies each pair at once: folders go straight into the shared state, whatever the
+// action; an "initialize" pair clears what stood before it.
+class RequestPairs final : public PairHandler {
+ public:
+  RequestPairs(ServiceState& state, Request& request) : state_(state), request_(request) {}
+
+  void OnPair(std::string_view key, std::string_view value) override {
+    if (key == "action") {
+      OnAction(value);
+    } else if (key == "folder") {
+      DbLock lock(state_.mutex);
+      state_.folder = value;
+    } else if (key == "errorFolder") {
+      DbLock lock(state_.mutex);
+      state_.error_folder = value;
+    } else if (key == "database") {
+      request_.database = value;
+    } else if (key == "key") {
+      request_.key = value;
+    } else if (key == "mid") {
+      request_.mid = value;
+    }
+  }
+
+ private:
+  void OnAction(std::string_view value) {
+    for (const ActionEntry& entry : kActions) {
+      if (entry.name != value) continue;
+      request_.action = &entry;
+      if (entry.starts_fresh) {
+        DbLock lock(state_.mutex);
+        state_.folder.clear();
+        state_.error_folder.clear();
+        request_.database.clear();
+        request_.key.clear();
+        request_.mid.clear();
+      }
+    }
+  }
+
+  ServiceState& state_;
+  Request& request_;
+};
+
+std::string Failure(ResultCode code, const Request& request) {
+  return FailureReplyWithMid(formatErrorText(code, DbfeederErrors()), request.mid);
+}
+
+ResultCode CheckInitializeParameters(const ServiceState& state, const Request& request)
+    DB_REQUIRES(state.mutex) {
+  ResultCode code = kSuccess;
+  if (state.folder.empty()) code = kNoFolder;
+  if (state.error_folder.empty()) code = kNoErrorFolder;
+  if (request.database.empty()) code = kNoDatabase;
+  if (request.mid.empty()) code = kNoMid;
+  return code;
+}
+
+// Held from closing the old connection to the end of the probe, so the import thread
+// never sees a half-opened connection.
+std::string Initialize(ServiceState& state, const Request& request, bool& /*stop*/) {
+  DbLock lock(state.mutex);
+  state.db.Close();
+  if (ResultCode code = CheckInitializeParameters(state, request)) return Failure(code, request);
+  ResultCode code = state.db.Open(request.database);
+  if (code == kSuccess) code = state.db.Key(request.key);
+  if (code == kSuccess) code = state.db.SetBusyTimeout(kBusyTimeoutMs);
+  if (code != kSuccess) return Failure(code, request);
+  std::string message;
+  code = state.db.Probe(message);
+  if (code == kSuccess) {
+    state.db.CreateIfEmpty();
+    state.db.EnlargePageCache();
+    return SuccessReplyWithMid("", request.mid);
+  }
+  if (message.empty()) return Failure(code, request);
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "Error: 0x%05lX ", static_cast<unsigned long>(code));
+  return FailureReplyWithMid(prefix + message, request.mid);
+}
+
+// Closes a held connection and asks the main loop to stop; without one it only answers.
+std::string Shutdown(ServiceState& state, const Request& request, bool& stop) {
+  DbLock lock(state.mutex);
+  if (state.db.is_open()) {
+    state.db.Close();
+    stop = true;
+  }
+  return SuccessReplyWithMid("", request.mid);
+}
+
+}  // namespace
+
+LoopAction CommandDispatcher::Dispatch(char* chunk, std::size_t /*length*/) {
+  ForEachRequestObject(chunk, [&](std::size_t start) { return AnswerObject(chunk, start); });
+  return stop_ ? LoopAction::kStop : LoopAction::kContinue;
+}
+
+std::size_t CommandDispatcher::AnswerObject(char* chunk, std::size_t start) {
+  Request request;
+  RequestPairs pairs(state_, request);
+  ScanResult scan = ScanObject(chunk, start, kVariant, pairs);
+  std::string reply;
+  if (scan.depth != 0 || scan.overflow) {
+    reply = Failure(kBadJsonFormat, request);
+  } else if (request.action != nullptr) {
+    reply = request.action->run(state_, request, stop_);
+  } else {
+    reply = SuccessReplyWithMid("", request.mid);
+  }
+  writer_.WriteLine(reply);
+  return scan.next;
+}

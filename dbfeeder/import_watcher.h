@@ -1,0 +1,33 @@
+// The import thread: while a connection is held, looks at the table folder every second
+// and applies each table file in it, writing one "update" line per file.
+//
+// Threading: runs on its own thread for the life of the process; it takes the database
+// lock to copy the folder texts and for each file from its transaction to its removal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "dbfeeder/service_state.h"
+#include "dbfeeder/table_import.h"
+#include "foundation/reply_writer.h"
+
+class ImportWatcher {
+ public:
+  ImportWatcher(ServiceState& state, ReplyWriter& writer) : state_(state), writer_(writer) {}
+
+  /// The thread's body; never returns.
+  [[noreturn]] void Run() DB_EXCLUDES(state_.mutex);
+
+ private:
+  void ScanFolder() DB_EXCLUDES(state_.mutex);
+  void ImportFile(const std::string& path, const std::string& name) DB_EXCLUDES(state_.mutex);
+  bool ConnectionHeld() DB_EXCLUDES(state_.mutex);
+
+  ServiceState& state_;
+  ReplyWriter& writer_;
+};
+
+/// {"status":"update","table":"..", "rowCount":n, "errorLine":n, "file":"..",
+/// "errorMessage":".."}\r\n
+[[nodiscard]] std::string UpdateLine(const ImportOutcome& outcome, std::string_view file_name);

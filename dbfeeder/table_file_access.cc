@@ -1,0 +1,100 @@
+#include "dbfeeder/table_file_access.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "dbfeeder/error_table.h"
+
+namespace {
+
+constexpr int kMaxNameCounter = 9999;
+
+// rename(2) that fails with EEXIST instead of replacing the target.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without RENAME_NOREPLACE: a hard link fails on an existing name.
+  if (link(from.c_str(), to.c_str()) != 0) return errno;
+  unlink(from.c_str());
+  return 0;
+}
+
+// Across file systems: copy without replacing, then remove the original.
+int CopyNoReplace(const std::string& from, const std::string& to) {
+  std::error_code error;
+  if (std::filesystem::exists(to, error)) return EEXIST;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, error);
+  if (error) return error.value();
+  unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
+LockedTableFile::~LockedTableFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+ResultCode LockedTableFile::Open(const std::string& path, const std::function<void()>& wait) {
+  fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd_ < 0) return LastOsError();
+  for (int retries = 0;; ++retries) {
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return kSuccess;
+    if (errno != EWOULDBLOCK || retries == kSharingRetries) return LastOsError();
+    wait();
+  }
+}
+
+ResultCode LockedTableFile::ReadAll(FileText& text) const {
+  struct stat info;
+  if (fstat(fd_, &info) != 0) return LastOsError();
+  const std::size_t size = static_cast<std::size_t>(info.st_size);
+  // Left uninitialised: the read fills it.
+  text.bytes.reset(new (std::nothrow) char[size + 1]);
+  if (!text.bytes) return kNoMemoryForFile;
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = pread(fd_, text.bytes.get() + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return LastOsError();
+    if (n == 0) break;  // shrank since fstat
+    done += static_cast<std::size_t>(n);
+  }
+  text.size = done;
+  return kSuccess;
+}
+
+bool IsSharingViolation(ResultCode code) { return code == OsError(EWOULDBLOCK); }
+
+std::string ErrorFolderName(const std::tm& t, std::string_view name, int counter) {
+  char stamp[48];
+  std::snprintf(stamp, sizeof stamp, "%04u%02u%02u_%02u%02u%02u",
+                static_cast<unsigned>(t.tm_year + 1900), static_cast<unsigned>(t.tm_mon + 1),
+                static_cast<unsigned>(t.tm_mday), static_cast<unsigned>(t.tm_hour),
+                static_cast<unsigned>(t.tm_min), static_cast<unsigned>(t.tm_sec));
+  std::string result = stamp;
+  if (counter > 0) result += "-" + std::to_string(counter);
+  result += '_';
+  result += name;
+  return result;
+}
+
+ResultCode MoveToErrorFolder(const std::string& path, const std::string& error_folder,
+                             std::string_view name, const std::tm& local_time) {
+  for (int counter = 0; counter <= kMaxNameCounter; ++counter) {
+    const std::string target = error_folder + "/" + ErrorFolderName(local_time, name, counter);
+    int err = RenameNoReplace(path, target);
+    if (err == EXDEV) err = CopyNoReplace(path, target);
+    if (err == 0) return kSuccess;
+    if (err != EEXIST) return OsError(err);
+  }
+  return OsError(EEXIST);
+}

@@ -1,0 +1,227 @@
+#include "fetchsvc/fetch_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+
+#include "fetchsvc/transfer_errors.h"
+#include "tests/test_paths.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// One receive's worth of bytes, arriving after the clock moved on by `after`; a stall is
+// the stream's time-out.
+struct Arrival {
+  std::string bytes;
+  milliseconds after{0};
+  bool stall = false;
+};
+
+class ScriptedStream final : public ByteStream {
+ public:
+  ScriptedStream(std::deque<Arrival> arrivals, ManualClock& clock, std::string* sent)
+      : arrivals_(std::move(arrivals)), clock_(clock), sent_(sent) {}
+
+  ResultCode SendAll(std::string_view bytes) override {
+    *sent_ += bytes;
+    return kSuccess;
+  }
+
+  ResultCode Receive(std::span<char> into, std::size_t* received) override {
+    *received = 0;
+    if (arrivals_.empty()) return kSuccess;  // the server closed
+    Arrival& next = arrivals_.front();
+    if (next.stall) return kRecvTimeout;
+    clock_.Advance(next.after);
+    next.after = milliseconds(0);
+    *received = std::min(into.size(), next.bytes.size());
+    std::memcpy(into.data(), next.bytes.data(), *received);
+    next.bytes.erase(0, *received);
+    if (next.bytes.empty()) arrivals_.pop_front();
+    return kSuccess;
+  }
+
+ private:
+  std::deque<Arrival> arrivals_;
+  ManualClock& clock_;
+  std::string* sent_;
+};
+
+class ScriptedOpener final : public StreamOpener {
+ public:
+  ResultCode Open(const HttpTarget&, std::unique_ptr<ByteStream>* stream) override {
+    ++opens;
+    if (open_result != kSuccess) return open_result;
+    *stream = std::make_unique<ScriptedStream>(arrivals, clock, &sent);
+    return kSuccess;
+  }
+  ManualClock clock;
+  std::deque<Arrival> arrivals;
+  ResultCode open_result = kSuccess;
+  int opens = 0;
+  std::string sent;
+};
+
+class FetchFileTest : public ::testing::Test {
+ protected:
+  FetchFileTest() {
+    if (pipe2(pipe_, O_NONBLOCK | O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
+    writer_ = std::make_unique<ReplyWriter>(pipe_[1]);
+    folders_ = {stream_dir_.path(), save_dir_.path()};
+    request_.method = "GET";
+    request_.name = "file";
+    request_.url = "http://h/f";
+    request_.save_as = "f.bin";
+  }
+  ~FetchFileTest() override {
+    close(pipe_[0]);
+    close(pipe_[1]);
+  }
+
+  ResultCode Fetch() {
+    FetchContext context{opener_, opener_.clock, *writer_};
+    return FetchFile(folders_, request_, context, &status_text_);
+  }
+
+  std::string Lines() {
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipe_[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    return out;
+  }
+
+  static std::string Ok(std::size_t length) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+  }
+
+  TempDir stream_dir_;
+  TempDir save_dir_;
+  TransferFolders folders_;
+  StreamRequest request_;
+  ScriptedOpener opener_;
+  std::string status_text_;
+  int pipe_[2] = {-1, -1};
+  std::unique_ptr<ReplyWriter> writer_;
+};
+
+TEST_F(FetchFileTest, ProgressEventsArePacedAndTheFinalOneAlwaysFollows) {
+  request_.progress = true;
+  const std::string ten(10, 'x');
+  opener_.arrivals = {
+      {Ok(60) + ten},          {ten, milliseconds(150)},  // 150 ms after the file began: event
+      {ten, milliseconds(50)}, {ten, milliseconds(50)},   // exactly 100 ms: not yet
+      {ten, milliseconds(1)},                             // 101 ms: event
+      {ten, milliseconds(500)}};                          // body complete: the final event
+  ASSERT_EQ(Fetch(), kSuccess);
+  EXPECT_EQ(
+      Lines(),
+      "{\"status\":\"begin\",\"name\":\"file\"}\r\n"
+      "{\"event\":\"progress\",\"name\":\"file\",\"bytesLoaded\":\"20\",\"bytesTotal\":\"60\"}\r\n"
+      "{\"event\":\"progress\",\"name\":\"file\",\"bytesLoaded\":\"50\",\"bytesTotal\":\"60\"}\r\n"
+      "{\"event\":\"progress\",\"name\":\"file\",\"bytesLoaded\":\"60\",\"bytesTotal\":\"60\"}"
+      "\r\n");
+  EXPECT_EQ(ReadFileOrEmpty(save_dir_.File("f.bin")), std::string(60, 'x'));
+  EXPECT_FALSE(std::filesystem::exists(stream_dir_.File("f.bin")));
+}
+
+TEST_F(FetchFileTest, WithoutProgressOnlyTheFinalEventIsWritten) {
+  opener_.arrivals = {{Ok(6) + "abc"}, {"def", milliseconds(5000)}};
+  ASSERT_EQ(Fetch(), kSuccess);
+  EXPECT_EQ(
+      Lines(),
+      "{\"status\":\"begin\",\"name\":\"file\"}\r\n"
+      "{\"event\":\"progress\",\"name\":\"file\",\"bytesLoaded\":\"6\",\"bytesTotal\":\"6\"}\r\n");
+}
+
+TEST_F(FetchFileTest, AStallEndsWithTimeOutAndLeavesThePartialStreamFile) {
+  opener_.arrivals = {{Ok(100) + "abc"}, {"", milliseconds(0), /*stall=*/true}};
+  EXPECT_EQ(Fetch(), kRecvTimeout);
+  EXPECT_EQ(ReadFileOrEmpty(stream_dir_.File("f.bin")), "abc");
+  EXPECT_FALSE(std::filesystem::exists(save_dir_.File("f.bin")));
+}
+
+TEST_F(FetchFileTest, AnEarlyCloseIsAFailureNotACompleteFile) {
+  opener_.arrivals = {{Ok(100) + "abc"}};
+  EXPECT_EQ(Fetch(), kRecvFailed);
+  EXPECT_FALSE(std::filesystem::exists(save_dir_.File("f.bin")));
+  EXPECT_EQ(Lines(), "{\"status\":\"begin\",\"name\":\"file\"}\r\n");
+}
+
+TEST_F(FetchFileTest, ASaveAsThatIsNoPlainFileNameFailsBeforeConnecting) {
+  for (const char* save_as : {"", ".", "..", "a/b", "../x", "/etc/passwd"}) {
+    request_.save_as = save_as;
+    EXPECT_EQ(Fetch(), OsError(EINVAL)) << save_as;
+  }
+  EXPECT_EQ(opener_.opens, 0);
+  EXPECT_EQ(Lines(), "");
+}
+
+TEST_F(FetchFileTest, ARefusedResponseKeepsItsStatusTextAndCreatesNoFile) {
+  opener_.arrivals = {{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}};
+  EXPECT_EQ(Fetch(), kHttpRefused);
+  EXPECT_EQ(status_text_, " 404 Not Found");
+  EXPECT_TRUE(std::filesystem::is_empty(stream_dir_.path()));
+}
+
+TEST_F(FetchFileTest, AFailedConnectWritesNoLineAndNoFile) {
+  opener_.open_result = kTlsFailed;
+  EXPECT_EQ(Fetch(), kTlsFailed);
+  EXPECT_EQ(Lines(), "");
+  EXPECT_TRUE(std::filesystem::is_empty(stream_dir_.path()));
+}
+
+TEST_F(FetchFileTest, AFailedMoveIsReportedAndTheStreamFileStays) {
+  folders_.save = save_dir_.File("missing");
+  opener_.arrivals = {{Ok(3) + "abc"}};
+  EXPECT_EQ(Fetch(), OsError(ENOENT));
+  EXPECT_EQ(ReadFileOrEmpty(stream_dir_.File("f.bin")), "abc");
+}
+
+TEST_F(FetchFileTest, OneFolderForBothLeavesTheFileInPlace) {
+  folders_.save = folders_.stream;
+  opener_.arrivals = {{Ok(3) + "abc"}};
+  ASSERT_EQ(Fetch(), kSuccess);
+  EXPECT_EQ(ReadFileOrEmpty(stream_dir_.File("f.bin")), "abc");
+}
+
+TEST_F(FetchFileTest, AFinishedFileReplacesAnOlderOne) {
+  WriteFileOrDie(save_dir_.File("f.bin"), "old contents");
+  opener_.arrivals = {{Ok(3) + "new"}};
+  ASSERT_EQ(Fetch(), kSuccess);
+  EXPECT_EQ(ReadFileOrEmpty(save_dir_.File("f.bin")), "new");
+}
+
+// /dev/shm is its own file system on these machines; elsewhere the case is skipped.
+TEST_F(FetchFileTest, AcrossFileSystemsTheFileIsCopiedThenRenamed) {
+  char tmpl[] = "/dev/shm/fetchsvc-test-XXXXXX";
+  struct stat shm {};
+  struct stat tmp {};
+  if (!mkdtemp(tmpl)) GTEST_SKIP() << "no /dev/shm";
+  std::string other = tmpl;
+  if (stat(other.c_str(), &shm) != 0 || stat(save_dir_.path().c_str(), &tmp) != 0 ||
+      shm.st_dev == tmp.st_dev) {
+    std::filesystem::remove_all(other);
+    GTEST_SKIP() << "/dev/shm is on the same file system";
+  }
+  folders_.stream = other;
+  std::string body(300000, 'z');
+  opener_.arrivals = {{Ok(body.size()) + body}};
+  ResultCode rc = Fetch();
+  bool stream_left = std::filesystem::exists(other + "/f.bin");
+  std::filesystem::remove_all(other);
+  ASSERT_EQ(rc, kSuccess);
+  EXPECT_EQ(ReadFileOrEmpty(save_dir_.File("f.bin")), body);
+  EXPECT_FALSE(stream_left);
+  EXPECT_FALSE(std::filesystem::exists(save_dir_.File("~f.bin")));
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Edge cases of the HTTP exchange, through the real program against a scripted server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fetchsvc/fetch_file.h"
+#include "fetchsvc/socket_stream.h"
+#include "fetchsvc/tests/local_peers.h"
+#include "fetchsvc/tests/service_harness.h"
+#include "fetchsvc/transfer_errors.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+const std::string kFixedHeaders =
+    "Accept: */*\r\n"
+    "User-Agent: Mozilla/5.0\r\n"
+    "Content-Type: application/x-www-form-urlencoded\r\n";
+
+std::string Ok(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string StreamError(const std::string& text) {
+  return "{\"status\":\"error\",\"name\":\"f\",\"msg\":\"" + text + "\"}\r\n";
+}
+
+const std::string kBegin = "{\"status\":\"begin\",\"name\":\"f\"}\r\n";
+
+class ScriptedServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(session_.Initialize(), "{\"status\":\"success\",\"mid\":\"1\"}\r\n");
+  }
+  std::string Saved(const std::string& name) {
+    return ReadFileOrEmpty(session_.save_dir() + "/" + name);
+  }
+  bool NoFiles() {
+    return std::filesystem::is_empty(session_.stream_dir()) &&
+           std::filesystem::is_empty(session_.save_dir());
+  }
+  FetchsvcSession session_;
+};
+
+TEST_F(ScriptedServerTest, GetSendsTheExactRequestWithEncodedParameters) {
+  ScriptedHttpServer server({{Ok("hello")}});
+  std::string lines = session_.Request(FetchsvcSession::StreamJson(
+      server.Url("/dir/get"), "g.txt", ",\"n\":\"q\",\"v\":\"a b&c\",\"n\":\"x\",\"v\":\"\xE9\""));
+  EXPECT_EQ(lines, QuietSuccessLines("f", 5));
+  EXPECT_EQ(server.LastRequest(), "GET /dir/get?q=a%20b%26c&x=%E9 HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                      std::to_string(server.port()) + "\r\n" + kFixedHeaders +
+                                      "\r\n");
+  EXPECT_EQ(Saved("g.txt"), "hello");
+}
+
+TEST_F(ScriptedServerTest, PostSendsTheParametersAsItsBody) {
+  ScriptedHttpServer server({{Ok("ok")}});
+  std::string lines = session_.Request(
+      "{\"action\":\"stream\",\"method\":\"POST\",\"name\":\"f\",\"url\":\"" + server.Url("/form") +
+      "\",\"saveAs\":\"p.txt\",\"n\":\"a\",\"v\":\"1\",\"n\":\"b\",\"v\":\"2\"}");
+  EXPECT_EQ(lines, QuietSuccessLines("f", 2));
+  EXPECT_EQ(server.LastRequest(),
+            "POST /form HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n" +
+                kFixedHeaders + "Content-Length: 7\r\n\r\na=1&b=2");
+}
+
+TEST_F(ScriptedServerTest, ResponseSentOneByteAtATimeIsDecodedWhole) {
+  const std::string chunked =
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n";
+  ScriptedHttpServer server({EveryByte(chunked), milliseconds(2)});
+  EXPECT_EQ(session_.Request(FetchsvcSession::StreamJson(server.Url("/c"), "c.txt")),
+            QuietSuccessLines("f", 5));
+  EXPECT_EQ(Saved("c.txt"), "abcde");
+}
+
+TEST_F(ScriptedServerTest, BodyRunningToTheCloseCompletesWithItsSize) {
+  ScriptedHttpServer server({{"HTTP/1.0 200 OK\r\n\r\n", "some ", "bytes"}, milliseconds(20)});
+  EXPECT_EQ(session_.Request(FetchsvcSession::StreamJson(server.Url("/c"), "c.txt")),
+            QuietSuccessLines("f", 10));
+  EXPECT_EQ(Saved("c.txt"), "some bytes");
+}
+
+TEST_F(ScriptedServerTest, NotFoundAnswersCodeOneWithTheStatusTextAndWritesNoFile) {
+  ScriptedHttpServer server({{"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"}});
+  EXPECT_EQ(session_.Request(FetchsvcSession::StreamJson(server.Url("/x"), "x.txt")),
+            kBegin + StreamError("Error: 0x00001  404 Not Found"));
+  EXPECT_TRUE(NoFiles());
+}
+
+TEST_F(ScriptedServerTest, ContentLengthZeroGivesAnEmptyFile) {
+  ScriptedHttpServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}});
+  EXPECT_EQ(session_.Request(FetchsvcSession::StreamJson(server.Url("/e"), "e.txt")),
+            QuietSuccessLines("f", 0));
+  EXPECT_TRUE(std::filesystem::exists(session_.save_dir() + "/e.txt"));
+  EXPECT_EQ(Saved("e.txt"), "");
+}
+
+TEST_F(ScriptedServerTest, EarlyCloseAtEveryStageIsAFailure) {
+  struct Case {
+    const char* stage;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"before the status line", {}},
+      {"inside the header block", {"HTTP/1.1 200 OK\r\nContent-Le"}},
+      {"before Content-Length bytes", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", "abc"}},
+      {"before the zero-size chunk",
+       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n"}},
+  };
+  for (const Case& c : cases) {
+    ScriptedHttpServer server({c.pieces, milliseconds(20)});
+    EXPECT_EQ(session_.Request(FetchsvcSession::StreamJson(server.Url("/t"), "t.txt")),
+              kBegin + StreamError("Error: 0x000D5 Error recv from Host"))
+        << c.stage;
+    EXPECT_FALSE(std::filesystem::exists(session_.save_dir() + "/t.txt")) << c.stage;
+  }
+}
+
+TEST_F(ScriptedServerTest, SlowBodyReportsPacedProgressBeforeTheFinalEvent) {
+  ScriptedHttpServer server(
+      {{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", "abc", "def", "ghi"}, milliseconds(300)});
+  std::string lines = session_.Request(
+      FetchsvcSession::StreamJson(server.Url("/s"), "s.txt", ",\"progress\":\"true\""));
+  const std::string progress = "{\"event\":\"progress\",\"name\":\"f\",\"bytesLoaded\":\"";
+  EXPECT_EQ(lines.rfind(kBegin, 0), 0u) << lines;
+  EXPECT_NE(lines.find(progress + "3\",\"bytesTotal\":\"9\"}\r\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(progress + "6\",\"bytesTotal\":\"9\"}\r\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(progress + "9\",\"bytesTotal\":\"9\"}\r\n"
+                                  "{\"event\":\"complete\",\"name\":\"f\"}\r\n"),
+            std::string::npos)
+      << lines;
+  EXPECT_EQ(Saved("s.txt"), "abcdefghi");
+}
+
+TEST_F(ScriptedServerTest, ASecondRequestInTheSameReadWaitsForTheFirstTransfer) {
+  ScriptedHttpServer server(
+      {{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab", "cd"}, milliseconds(200)});
+  session_.process().Write(FetchsvcSession::StreamJson(server.Url("/1"), "1.txt") + "\r\n" +
+                           FetchsvcSession::StreamJson(server.Url("/2"), "2.txt") + "\r\n");
+  std::string lines;
+  for (int i = 0; i < 6; ++i) lines += session_.process().ReadLine(std::chrono::seconds(30));
+  EXPECT_EQ(lines, QuietSuccessLines("f", 4) + QuietSuccessLines("f", 4));
+  EXPECT_EQ(Saved("1.txt"), "abcd");
+  EXPECT_EQ(Saved("2.txt"), "abcd");
+}
+
+// The real socket path's readiness wait, with a short time-out in place of 30 seconds.
+TEST(NetworkStallTest, AServerThatGoesSilentEndsTheTransferWithTimeOut) {
+  ScriptedHttpServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"}, {}, true});
+  TempDir stream_dir;
+  TempDir save_dir;
+  auto opener = MakeNetworkOpener(SystemClock(), {milliseconds(5000), milliseconds(300)});
+  ReplyWriter writer(-1);  // lines are not under test here
+  FetchContext context{*opener, SystemClock(), writer};
+  StreamRequest request{"GET", false, "f", server.Url("/stall"), "s.txt", {}};
+  std::string status_text;
+  EXPECT_EQ(FetchFile({stream_dir.path(), save_dir.path()}, request, context, &status_text),
+            kRecvTimeout);
+  EXPECT_EQ(ReadFileOrEmpty(stream_dir.File("s.txt")), "abc");
+  EXPECT_FALSE(std::filesystem::exists(save_dir.File("s.txt")));
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+#include "labelsvc/epl2_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "labelsvc/label_errors.h"
+
+namespace {
+constexpr char kHeader50x30[] =
+    "N\r\nI8,A,001\r\nR0,0\r\nq400\r\nrN\r\nS2\r\nD7\r\nZB\r\nJF\r\nO\r\nf100\r\nLW0,0,0,240\r\n";
+
+std::string Header(unsigned width, unsigned height) {
+  return "N\r\nI8,A,001\r\nR0,0\r\nq" + std::to_string(width) +
+         "\r\nrN\r\nS2\r\nD7\r\nZB\r\nJF\r\nO\r\nf100\r\nLW0,0,0," + std::to_string(height) +
+         "\r\n";
+}
+
+// A 50 x 30 mm label holding `body`.
+std::string Template(const std::string& body) {
+  return "<label unit=\"mm\" width=\"50\" height=\"30\">\r\n" + body + "\r\n</label>\r\n";
+}
+
+struct Rendered {
+  ResultCode rc;
+  std::string bytes;
+};
+
+Rendered Render(const std::string& text, const SubstitutionList& subs = {},
+                std::uint32_t copies = 1, int dpi = 203) {
+  Epl2Job job;
+  ResultCode rc = RenderEpl2Label(text, subs, copies, dpi, &job);
+  return {rc, std::string(job.bytes())};
+}
+
+// The element lines of a successful job, without header and P line.
+std::string Body(const std::string& element, const SubstitutionList& subs = {}) {
+  Rendered r = Render(Template(element), subs);
+  EXPECT_EQ(r.rc, kSuccess) << LabelErrorText(r.rc) << " for " << element;
+  if (r.rc != kSuccess || r.bytes.size() < sizeof kHeader50x30 + 3) return "<failed>";
+  return r.bytes.substr(sizeof kHeader50x30 - 1, r.bytes.size() - (sizeof kHeader50x30 - 1) - 4);
+}
+
+TEST(Epl2RendererTest, MillimetreLabelOn203Dpi) {
+  Rendered r = Render(Template("<text id=\"t\" x=\"2\" y=\"3\" font=\"3\"/>"));
+  ASSERT_EQ(r.rc, kSuccess);
+  EXPECT_EQ(r.bytes, std::string(kHeader50x30) + "A16,24,0,3,1,1,N,\"t\"\r\nP1\r\n");
+}
+
+TEST(Epl2RendererTest, UnitsAndResolution) {
+  struct Case {
+    std::string root;
+    int dpi;
+    std::string header;
+  } cases[] = {
+      {"unit=\"dot\" width=\"400.9\" height=\"240\"", 203, Header(400, 240)},  // no rounding
+      {"unit=\"inch\" width=\"2\" height=\"1.5\"", 300, Header(600, 450)},
+      {"unit=\"mm\" width=\"50\" height=\"30\"", 300, Header(591, 354)},
+      {"height=\"30\" width=\"50\" unit=\"mm\"", 203, Header(400, 240)},  // any order
+  };
+  for (const Case& c : cases) {
+    Rendered r = Render("<label " + c.root + ">", {}, 2, c.dpi);
+    EXPECT_EQ(r.rc, kSuccess) << c.root;
+    EXPECT_EQ(r.bytes, c.header + "P2\r\n") << c.root;
+  }
+}
+
+TEST(Epl2RendererTest, RootErrors) {
+  struct Case {
+    std::string text;
+    ResultCode rc;
+  } cases[] = {
+      {"<label width=\"50\" height=\"30\">", label_error::kUnitAbsent},
+      {"<label unit=\"cm\" width=\"50\" height=\"30\">", label_error::kUnitIncorrect},
+      {"<label unit=\"MM\" width=\"50\" height=\"30\">", label_error::kUnitIncorrect},
+      {"<label unit=\"mm\" width=\"50\" height=\"30\"", label_error::kBadXml},  // no ">"
+      {"<label unit=\"mm\" height=\"30\">", label_error::kWidthAbsent},
+      {"<label unit=\"mm\" width=\"50\">", label_error::kHeightAbsent},
+      // The root's attributes must stand before the first ">".
+      {"<?xml version=\"1.0\"?><label unit=\"mm\" width=\"50\" height=\"30\">",
+       label_error::kWidthAbsent},
+      {"<label unit=\"mm", label_error::kBadXml},                            // unit unterminated
+      {"<label unit=\"mm\" width=\"50> height=\"30\">", label_error::kBadXml},  // width unterminated
+      {"<label unit=\"mm\" width=\"-50\" height=\"30\">", label_error::kBadXml},
+      {"<label unit=\"dot\" width=\"4294967296\" height=\"30\">", label_error::kBadXml},
+      {"<label unit=\"mm\" width=\"1" + std::string(400, '0') + "\" height=\"30\">",
+       label_error::kBadXml},
+      {"", label_error::kUnitAbsent},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Render(c.text).rc, c.rc) << c.text;
+}
+
+TEST(Epl2RendererTest, TextElements) {
+  SubstitutionList subs;
+  ASSERT_TRUE(subs.SetName("price"));
+  ASSERT_TRUE(subs.SetValue("1.99 \\\"EUR\\\""));  // escapes kept as sent
+  struct Case {
+    std::string element;
+    std::string line;
+  } cases[] = {
+      {"<text id=\"price\" x=\"0\" y=\"0\" font=\"2\"/>", "A0,0,0,2,1,1,N,\"1.99 \\\"EUR\\\"\"\r\n"},
+      {"<text id=\"t\" orientation=\"90\" scaleX=\"2\" scaleY=\"3\" inverse=\"Y\"/>",
+       "A0,0,1,,2,3,R,\"t\"\r\n"},
+      {"<text font=\"4\" orientation=\"270\" inverse=\"R\" id=\"t\"/>", "A0,0,3,4,1,1,R,\"t\"\r\n"},
+      {"<text id=\"t\" orientation=\"180\" inverse=\"N\" bold=\"Y\"/>", "A0,0,2,,1,1,N,\"t\"\r\n"},
+      {"<text x=\"2\" font=\"3\"/>", ""},                 // no id: skipped
+      {"<Text id=\"t\"/>", ""},                           // other case: skipped
+      {"</text><!-- <text id=\"c\"/> -->", ""},           // closing tags and comments
+  };
+  for (const Case& c : cases) EXPECT_EQ(Body(c.element, subs), c.line) << c.element;
+}
+
+TEST(Epl2RendererTest, LinearBarcodes) {
+  struct Case {
+    std::string element;
+    std::string line;
+  } cases[] = {
+      {"<barcode id=\"4006381333931\" code=\"EAN13\" x=\"1\" y=\"2\" narrow=\"0.25\" "
+       "wide=\"0.5\" height=\"10\" humen=\"N\"/>",
+       "B8,16,0,E30,2,4,80,N,\"4006381333931\"\r\n"},
+      // Defaults are printer units; no code is type "3", which no row names.
+      {"<barcode id=\"X1\"/>", "B0,0,0,---,2,6,30,B,\"X1\"\r\n"},
+      {"<barcode id=\"X1\" code=\"Code128-ABC\" humen=\"A\"/>", "B0,0,0,1,2,6,30,B,\"X1\"\r\n"},
+      {"<barcode id=\"X1\" code=\"code39\" humen=\"Y\" orientation=\"180\"/>",
+       "B0,0,2,---,2,6,30,B,\"X1\"\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Body(c.element), c.line) << c.element;
+}
+
+TEST(Epl2RendererTest, TwoDimensionalBarcodes) {
+  struct Case {
+    std::string element;
+    std::string line;
+  } cases[] = {
+      {"<barcode id=\"q\" code=\"2DQR\" mode=\"A\" errorLevel=\"M\"/>", "b0,0,Q,eM,iA,\"q\"\r\n"},
+      {"<barcode id=\"q\" code=\"2DMaxi\" mode=\"2\" errorLevel=\"M\"/>", "b0,0,M,m2,sM,\"q\"\r\n"},
+      {"<barcode id=\"q\" code=\"2DPDF417\" errorLevel=\"5\" maxWidth=\"10\" "
+       "moduleWidth=\"0.5\" orientation=\"90\" truncated=\"Y\"/>",
+       "b0,0,P,80,s5,x4,t1,o1,\"q\"\r\n"},
+      {"<barcode id=\"q\" code=\"2DDataMatrix\" inverse=\"Y\" flg=\"Y\" rows=\"12\"/>",
+       "b0,0,D,r12,v,\"q\"\r\n"},
+      {"<barcode id=\"q\" code=\"2DAztecMesa\" flg=\"Y\" menu=\"Y\" symmetry=\"even\"/>",
+       "b0,0,AZ,f,m,c,se,\"q\"\r\n"},
+      {"<barcode id=\"q\" code=\"2DAztec\" standartBar=\"a\"b\" humen=\"N\"/>",
+       "b0,0,A,da\"b,\"q\"\r\n"},
+      {"<barcode id=\"q\" code=\"2DAztec\" standartBar=\"7\"/>", "b0,0,A,d7,\"q\"\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Body(c.element), c.line) << c.element;
+}
+
+TEST(Epl2RendererTest, BoxesAndLines) {
+  EXPECT_EQ(Body("<rect startX=\"1\" startY=\"2\" endX=\"48\" endY=\"28\" thickness=\"0.5\"/>"),
+            "X8,16,4,384,224\r\n");
+  EXPECT_EQ(Body("<rect/>"), "");  // "<rect/>" lacks the blank after the name
+  EXPECT_EQ(Body("<rect />"), "X0,0,1,0,0\r\n");
+  EXPECT_EQ(Body("<line startX=\"1\" endX=\"10\" startY=\"5\" endY=\"5\"/>"),
+            "LS8,40,1,80,40\r\n");
+}
+
+TEST(Epl2RendererTest, ElementErrorsStopTheWalk) {
+  struct Case {
+    std::string element;
+    ResultCode rc;
+  } cases[] = {
+      {"<text id=\"t\" orientation=\"45\"/>", label_error::kBadOrientation},
+      {"<barcode id=\"t\" orientation=\"-90\"/>", label_error::kBadOrientation},
+      {"<barcode id=\"q\" code=\"2DQR\" orientation=\"45\"/>", label_error::kBadOrientation},
+      {"<text id=\"t\" inverse=\"X\"/>", label_error::kBadInverse},
+      {"<text id=\"t\" inverse=\"\"/>", label_error::kBadInverse},
+      {"<barcode id=\"t\" humen=\"Z\"/>", label_error::kBadHumen},
+      {"<text id=\"t x=\"1\"/>", kSuccess},  // the id runs to the next quote: it is "t x="
+      {"<text id=\"t\" x=\"1/>", label_error::kBadXml},      // value without its quote
+      {"<text id=\"t\" x=\"-1\"/>", label_error::kBadXml},   // negative length
+      {"<rect endX=\"-0.5\" />", label_error::kBadXml},
+      {"<text id=\"t\" scaleX=\"-2\"/>", label_error::kBadXml},
+      {"<text id=\"t\" scaleY=\"99999999999\"/>", label_error::kBadXml},
+      {"<text id=\"t\" font=\"" + std::string(64, 'f') + "\"/>", label_error::kBadXml},
+      {"<text id=\"" + std::string(256, 'i') + "\"/>", label_error::kBadXml},
+      {"<barcode id=\"q\" code=\"" + std::string(64, 'C') + "\"/>", label_error::kBadXml},
+      {"<barcode id=\"q\" code=\"2DQR\" mode=\"" + std::string(127, 'm') + "\"/>",
+       label_error::kBadXml},
+      {"<barcode id=\"q\" code=\"2DAztec\" standartBar=\"a\"b/>", label_error::kBadXml},
+      {"<pic id=\"/nonexistent/logo.bmp\"/>", label_error::kPicNotFound},
+      {"<pic id=\"/\"/>", OsError(EISDIR)},
+  };
+  for (const Case& c : cases) {
+    // A bad element first: the text after it is never examined.
+    Rendered r = Render(Template(c.element + "<text id=\"after\" orientation=\"45\"/>"));
+    ResultCode expected = c.rc == kSuccess ? label_error::kBadOrientation : c.rc;
+    EXPECT_EQ(r.rc, expected) << c.element << ": " << LabelErrorText(r.rc);
+  }
+}
+
+TEST(Epl2RendererTest, WalkStartsAtRootHeightAndEndsAtUnclosedTag) {
+  // A "<" without a "/>" after it ends the walk; nothing after it is read.
+  EXPECT_EQ(Body("<text id=\"a\"/><text id=\"b\""), "A0,0,0,,1,1,N,\"a\"\r\n");
+  Rendered r = Render("<label unit=\"dot\" width=\"8\" height=\"8\"><rect /></label>", {}, 3);
+  EXPECT_EQ(r.bytes, Header(8, 8) + "X0,0,1,0,0\r\nP3\r\n");
+}
+
+TEST(Epl2RendererTest, JobThatOutgrowsItsBufferIsRefused) {
+  std::string body;
+  // 40-byte lines: about 7,000 of them fill 256 KiB.
+  for (int i = 0; i < 8000; ++i) body += "<text id=\"abcdefghijklmnopqrstuvwxyz\"/>";
+  Rendered r = Render(Template(body));
+  EXPECT_EQ(r.rc, OsError(ENOBUFS));
+  EXPECT_LE(r.bytes.size(), epl2::kJobCapacity);
+
+  Epl2Job small(64);
+  EXPECT_EQ(RenderEpl2Label(Template(""), {}, 1, 203, &small), OsError(ENOBUFS));
+}
+
+TEST(Epl2RendererTest, HostileTemplatesEndCleanly) {
+  const std::string root = "<l unit=\"dot\" width=\"8\" height=\"8\">";
+  const std::string cases[] = {
+      root + std::string(200000, '<'),
+      root + std::string(100000, '"'),
+      root + "<text " + std::string(200000, ' ') + "/>",
+      root + "<text id=\"" + std::string(500000, 'x'),
+      root + std::string(1000, '\0') + "<text id=\"z\"/>",
+      std::string(100000, '>'),
+  };
+  for (const std::string& text : cases) {
+    Rendered r = Render(text);
+    EXPECT_TRUE(r.rc == kSuccess || r.rc == label_error::kUnitAbsent) << LabelErrorText(r.rc);
+  }
+}
+}  // namespace

@@ -1,0 +1,55 @@
+#include "labelsvc/label_job.h"
+
+#include "labelsvc/dymo_output.h"
+#include "labelsvc/epl2_renderer.h"
+#include "labelsvc/label_errors.h"
+#include "labelsvc/printer_units.h"
+
+namespace {
+constexpr std::string_view kDymoMark = "DYMO";
+
+// A printer that reports no resolution (or a nonsensical one) is taken as 203 dpi.
+int ResolutionOf(const PrinterInfo& info) {
+  return info.resolution_dpi > 0 ? info.resolution_dpi : kDefaultDpi;
+}
+
+ResultCode PrintDymo(Spooler& spooler, const LabelRequest& request, const PrinterInfo& info) {
+  DymoLabelJob job;
+  job.dpi = ResolutionOf(info);
+  ResultCode rc =
+      ReadLabelGeometry(*request.template_text, OutputMode::kDymo, job.dpi, &job.geometry);
+  if (rc != kSuccess) return rc;
+  job.template_text = *request.template_text;
+  job.substitutions = request.substitutions;
+  job.printer_name = request.printer_name;
+  job.printer = info;
+  job.copies = request.copies;
+  job.spooler = &spooler;
+  return PrintDymoLabel(job);
+}
+}  // namespace
+
+bool IsDymoPrinter(std::string_view printer_name, std::string_view driver_name) {
+  return printer_name.find(kDymoMark) != std::string_view::npos ||
+         driver_name.find(kDymoMark) != std::string_view::npos;
+}
+
+ResultCode RenderLabel(Spooler& spooler, const LabelRequest& request) {
+  if (request.template_text == nullptr) return label_error::kTemplateAbsent;
+  if (request.printer_name.empty()) return label_error::kPrinterNameAbsent;
+  PrinterInfo info;
+  {
+    std::unique_ptr<Printer> printer;
+    ResultCode rc = spooler.OpenPrinter(request.printer_name, &printer);
+    if (rc == kSuccess) rc = printer->GetInfo(&info);
+    if (rc != kSuccess) return rc;
+  }
+  if (IsDymoPrinter(request.printer_name, info.driver_name)) {
+    return PrintDymo(spooler, request, info);
+  }
+  Epl2Job job;
+  ResultCode rc = RenderEpl2Label(*request.template_text, *request.substitutions, request.copies,
+                                  ResolutionOf(info), &job);
+  if (rc != kSuccess) return rc;
+  return SendRawJob(spooler, request.printer_name, kLabelDocument, job.bytes());
+}

@@ -1,0 +1,56 @@
+// The label service's request handling: the keys of a request take effect in their order,
+// the action runs at the end of the request, then the pending label prints, and one reply
+// line is written per request.
+//
+// Threading: single thread; one request at a time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "foundation/reply_writer.h"
+#include "foundation/serial_port.h"
+#include "foundation/spooler.h"
+#include "labelsvc/substitutions.h"
+
+/// Longest paper type text.
+inline constexpr std::size_t kPaperTypeCapacity = 63;
+
+class LabelService {
+ public:
+  /// The spooler, ports and writer must outlive the service.
+  LabelService(Spooler& spooler, SerialPorts& ports, ReplyWriter& writer)
+      : spooler_(spooler), ports_(ports), writer_(writer) {}
+  LabelService(const LabelService&) = delete;
+  LabelService& operator=(const LabelService&) = delete;
+
+  /// Answers every request object of `line` (writable, NUL-terminated), in order; a line
+  /// without any object gets the success reply.
+  void HandleLine(char* line);
+  /// Answers a line that outgrew the line buffer: 200 "Bad JSON format", nothing done.
+  void AnswerOverlongLine();
+
+ private:
+  friend class LabelPairHandler;
+  struct Request;
+
+  std::size_t AnswerRequest(char* line, std::size_t start);
+  void ApplyPair(Request& request, std::string_view key, std::string_view value);
+  void OnAction(Request& request, std::string_view value);
+  void OnTemplate(Request& request, std::string_view value);
+  void OnPrint(Request& request, std::string_view value);
+  void RunEndAction(Request& request);
+  [[nodiscard]] ResultCode PrintPendingLabel();
+
+  Spooler& spooler_;
+  SerialPorts& ports_;
+  ReplyWriter& writer_;
+
+  // Service-wide state: the first three are reset by every request; the substitution list
+  // by each "template" and "print" key.
+  std::string printer_name_;
+  std::optional<std::string> template_text_;
+  std::uint32_t copies_ = 0;
+  SubstitutionList substitutions_;
+};

@@ -1,0 +1,22 @@
+// labelsvc: prints labels from templates on EPL2 (Zebra) and DYMO printers; sets media,
+// calibrates and reports printer status. Requests on standard input, replies on standard
+// output.
+#include <chrono>
+#include <thread>
+
+#include "foundation/reply_writer.h"
+#include "foundation/serial_port.h"
+#include "foundation/spooler.h"
+#include "labelsvc/input_trace.h"
+#include "labelsvc/label_loop.h"
+#include "labelsvc/label_service.h"
+
+int main() {
+  UseRawConsoleInput(0);
+  std::unique_ptr<Spooler> spooler = CreateCupsSpooler();
+  std::unique_ptr<SerialPorts> ports = CreateTermiosPorts();
+  LabelService service(*spooler, *ports, StdoutReplyWriter());
+  RunLabelLoop(0, service, kTracePath);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  return 0;
+}

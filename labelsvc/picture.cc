@@ -1,0 +1,69 @@
+#include "labelsvc/picture.h"
+
+#include <cerrno>
+
+#include "foundation/text_file.h"
+#include "labelsvc/label_errors.h"
+
+namespace {
+// BITMAPFILEHEADER (14 bytes) then BITMAPINFOHEADER (40 bytes), little-endian.
+constexpr std::size_t kPixelOffsetAt = 10;
+constexpr std::size_t kInfoSizeAt = 14;
+constexpr std::size_t kWidthAt = 18;
+constexpr std::size_t kHeightAt = 22;
+constexpr std::size_t kBitCountAt = 28;
+constexpr std::size_t kCompressionAt = 30;
+constexpr std::size_t kHeadersSize = 54;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+
+std::uint32_t Le32(std::string_view bytes, std::size_t at) {
+  auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+  return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
+}
+
+std::uint32_t Le16(std::string_view bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+}
+}  // namespace
+
+ResultCode ParseMonoBitmap(std::string_view file, MonoBitmap* bitmap) {
+  const ResultCode bad = OsError(EINVAL);
+  if (file.size() < kHeadersSize || !file.starts_with("BM")) return bad;
+  if (Le32(file, kInfoSizeAt) < kInfoHeaderSize) return bad;
+  const auto width = static_cast<std::int32_t>(Le32(file, kWidthAt));
+  const auto height = static_cast<std::int32_t>(Le32(file, kHeightAt));
+  if (width <= 0 || height <= 0) return bad;
+  if (Le16(file, kBitCountAt) != 1 || Le32(file, kCompressionAt) != 0) return bad;
+  const std::uint64_t stride = ((static_cast<std::uint64_t>(width) + 31) / 32) * 4;
+  const std::uint64_t offset = Le32(file, kPixelOffsetAt);
+  const std::uint64_t pixel_bytes = stride * static_cast<std::uint64_t>(height);
+  if (offset > file.size() || pixel_bytes > file.size() - offset) return bad;
+  bitmap->width = static_cast<std::uint32_t>(width);
+  bitmap->height = static_cast<std::uint32_t>(height);
+  bitmap->stride = static_cast<std::uint32_t>(stride);
+  bitmap->pixels = file.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(pixel_bytes));
+  return kSuccess;
+}
+
+void AppendGraphicData(const MonoBitmap& bitmap, Epl2Job* job) {
+  job->Format(epl2::kGraphicSize, static_cast<unsigned long>(bitmap.row_bytes()),
+              static_cast<unsigned long>(bitmap.height));
+  for (std::uint32_t i = 0; i < bitmap.height && !job->full(); ++i) job->Append(bitmap.TopRow(i));
+  job->Append(epl2::kGraphicEnd);
+}
+
+ResultCode LoadPicture(const std::string& path, Epl2Job* job, std::uint32_t* width,
+                       std::uint32_t* height) {
+  std::string file;
+  ResultCode rc = ReadTextFile(path, &file);
+  if (rc == OsError(ENOENT)) return label_error::kPicNotFound;
+  if (rc != kSuccess) return rc;
+  MonoBitmap bitmap;
+  rc = ParseMonoBitmap(file, &bitmap);
+  if (rc != kSuccess) return rc;
+  if (width) *width = bitmap.width;
+  if (height) *height = bitmap.height;
+  if (job) AppendGraphicData(bitmap, job);
+  return kSuccess;
+}

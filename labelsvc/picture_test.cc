@@ -1,0 +1,88 @@
+#include "labelsvc/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "labelsvc/epl2_renderer.h"
+#include "labelsvc/label_errors.h"
+#include "labelsvc/test_bitmaps.h"
+#include "tests/test_paths.h"
+
+namespace {
+TEST(PictureTest, GraphicDataIsTopRowFirst) {
+  // 10 pixels wide: two bytes a row, stored in 4-byte rows.
+  std::string bmp = MakeMonoBmp(10, 2, {std::string("\xA5\xC0", 2), std::string("\x0F\x80", 2)});
+  MonoBitmap bitmap;
+  ASSERT_EQ(ParseMonoBitmap(bmp, &bitmap), kSuccess);
+  Epl2Job job;
+  AppendGraphicData(bitmap, &job);
+  EXPECT_EQ(job.bytes(), std::string("2,2,\xA5\xC0\x0F\x80\r\n", 10));
+}
+
+TEST(PictureTest, PicElementWritesGw) {
+  TempDir dir;
+  WriteFileOrDie(dir.File("logo.bmp"), MakeMonoBmp(10, 2, {"\xFF\xFF", std::string(2, '\0')}));
+  SubstitutionList subs;
+  ASSERT_TRUE(subs.SetName("logo"));
+  ASSERT_TRUE(subs.SetValue(dir.File("logo.bmp")));
+  Epl2Job job;
+  ASSERT_EQ(RenderEpl2Label("<l unit=\"dot\" width=\"8\" height=\"8\"><pic id=\"logo\" x=\"5\" "
+                            "y=\"6\"/>",
+                            subs, 1, 203, &job),
+            kSuccess);
+  std::string_view bytes = job.bytes();
+  EXPECT_TRUE(bytes.ends_with(std::string("GW5,6,2,2,\xFF\xFF\0\0\r\nP1\r\n", 20)))
+      << bytes;
+}
+
+TEST(PictureTest, LoadPictureReportsSize) {
+  TempDir dir;
+  WriteFileOrDie(dir.File("p.bmp"), MakeMonoBmp(33, 3, {}));
+  std::uint32_t width = 0, height = 0;
+  ASSERT_EQ(LoadPicture(dir.File("p.bmp"), nullptr, &width, &height), kSuccess);
+  EXPECT_EQ(width, 33u);
+  EXPECT_EQ(height, 3u);
+  EXPECT_EQ(LoadPicture(dir.File("missing.bmp"), nullptr), label_error::kPicNotFound);
+}
+
+TEST(PictureTest, MalformedFilesAreRefused) {
+  const std::string good = MakeMonoBmp(16, 4, {});
+  auto with = [&](std::size_t at, std::string bytes) {
+    std::string bmp = good;
+    bmp.replace(at, bytes.size(), bytes);
+    return bmp;
+  };
+  const std::string cases[] = {
+      "",
+      "BM",
+      good.substr(0, 53),                       // header cut short
+      good.substr(0, good.size() - 1),          // last row cut short
+      with(0, "XX"),                            // not a BMP
+      with(14, std::string("\x0C\0\0\0", 4)),   // an old core header
+      MakeMonoBmp(16, 4, {}, 8),                // 8 bits a pixel
+      MakeMonoBmp(16, -4, {}),                  // top-down rows
+      MakeMonoBmp(0, 4, {}),
+      MakeMonoBmp(16, 0, {}),
+      with(30, std::string("\x01\0\0\0", 4)),   // compressed
+      with(10, std::string("\xFF\xFF\xFF\xFF", 4)),  // pixels past the end
+      with(18, std::string("\xFF\xFF\xFF\x7F", 4)),  // huge width
+      with(22, std::string("\xFF\xFF\xFF\x7F", 4)),  // huge height
+  };
+  for (const std::string& bmp : cases) {
+    MonoBitmap bitmap;
+    EXPECT_EQ(ParseMonoBitmap(bmp, &bitmap), OsError(EINVAL)) << bmp.size();
+  }
+}
+
+TEST(PictureTest, PictureThatOutgrowsTheJobIsRefused) {
+  TempDir dir;
+  WriteFileOrDie(dir.File("big.bmp"), MakeMonoBmp(2048, 1100, {}));  // 281,600 bytes of rows
+  SubstitutionList subs;
+  Epl2Job job;
+  EXPECT_EQ(RenderEpl2Label("<l unit=\"dot\" width=\"8\" height=\"8\"><pic id=\"" +
+                                dir.File("big.bmp") + "\"/>",
+                            subs, 1, 203, &job),
+            OsError(ENOBUFS));
+}
+}  // namespace

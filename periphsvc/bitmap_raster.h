@@ -1,0 +1,35 @@
+// Receipt images: a 1-bit BMP file to a packed raster, and nearest-neighbour scaling of
+// that raster to a share of the printable width. Pure: bytes in, raster out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/result_code.h"
+
+inline constexpr ResultCode kBadBitmap = 8;       // "Cannot open bitmap file."
+inline constexpr ResultCode kNoMemory = 201;
+/// Header and raster of one image must fit the shared print buffer.
+inline constexpr std::size_t kSharedPrintBufferSize = 1048576;
+
+/// Packed 1 bit per dot, rows top to bottom, each row on a byte boundary, most significant
+/// bit leftmost, 1 = dot printed.
+struct Raster {
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::string bits;
+
+  std::size_t BytesPerRow() const { return (static_cast<std::size_t>(width) + 7) / 8; }
+};
+
+/// Reads an uncompressed 1-bit BMP (bottom-up, or top-down with a negative height) and
+/// inverts it, so that palette entry 0 (black) prints. Files that are not such a BMP,
+/// that are shorter than their header claims, that are 0 or more than 65,535 dots in either
+/// direction, or whose raster would not fit the shared print buffer give kBadBitmap.
+[[nodiscard]] ResultCode LoadBitmapRaster(std::string_view file, Raster* raster);
+
+/// Scales to `percent` (modulo 65,536) of `printable_width`, never wider than the paper.
+/// kBadBitmap when the scaled raster would not fit the shared print buffer.
+[[nodiscard]] ResultCode ScaleRaster(std::uint16_t printable_width, std::int32_t percent,
+                                     Raster* raster);

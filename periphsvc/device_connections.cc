@@ -1,0 +1,180 @@
+#include "periphsvc/device_connections.h"
+
+#include <vector>
+
+#include "periphsvc/printer_profile.h"
+
+namespace {
+
+constexpr std::uint32_t kBaud = 9600;
+constexpr std::uint32_t kPortTimeoutMs = 1;
+constexpr ResultCode kUnknownDeviceType = 11;
+
+// 9600 8N1, no hardware flow control, DTR and RTS raised; XON/XOFF kept as the port had it.
+LineSettings DisplayLineSettings(LineSettings settings) {
+  settings.baud = kBaud;
+  settings.data_bits = 8;
+  settings.parity = Parity::kNone;
+  settings.stop_bits = StopBits::kOne;
+  settings.parity_check = false;
+  settings.rts_cts = false;
+  settings.dtr_on = true;
+  settings.rts_on = true;
+  return settings;
+}
+
+constexpr PortTimeouts kDisplayTimeouts{kPortTimeoutMs, kPortTimeoutMs, kPortTimeoutMs,
+                                        kPortTimeoutMs, kPortTimeoutMs};
+
+}  // namespace
+
+std::uint16_t PrintableWidth(int paper_width_tenth_mm, int resolution_dpi,
+                             std::string_view driver_name) {
+  if (paper_width_tenth_mm == kPaperWidth80mm) paper_width_tenth_mm = kPrintableWidth80mm;
+  const double dots = paper_width_tenth_mm * (1.0 / 254) * resolution_dpi + 0.5;
+  const auto width = static_cast<std::uint16_t>(static_cast<long long>(dots));
+  if (driver_name.find("Generic") != std::string_view::npos) return 0;
+  if (width > kLargestPrintableWidth) return 0;
+  return width;
+}
+
+bool SplitFriendlyName(std::string_view friendly_name, std::string* port_name,
+                       std::string* description) {
+  const std::size_t open = friendly_name.find("(COM");
+  if (open == std::string_view::npos) return false;
+  const std::size_t close = friendly_name.find(')', open);
+  if (close == std::string_view::npos) return false;
+  *port_name = std::string(friendly_name.substr(open + 1, close - open - 1));
+  *description = std::string(friendly_name.substr(0, open));
+  return true;
+}
+
+DeviceConnections::DeviceConnections(DeviceTable& table, Spooler& spooler, SerialPorts& ports,
+                                     std::string profile_folder)
+    : table_(table), spooler_(spooler), ports_(ports), profile_folder_(std::move(profile_folder)) {}
+
+void DeviceConnections::RefreshDevices() {
+  table_.MarkAllUnseen();
+  RefreshPrinters();
+  RefreshPorts();
+}
+
+void DeviceConnections::RefreshPrinters() {
+  std::vector<PrinterInfo> printers;
+  if (spooler_.ListPrinters(&printers) != kSuccess) return;
+  for (const PrinterInfo& info : printers) {
+    std::optional<std::size_t> index =
+        table_.RegisterDevice(info.name, info.driver_name, DeviceKind::kSpoolerPrinter,
+                              kPrinterType, Transport::kSpooler);
+    if (!index) return;  // table full: further devices stay unlisted
+    DeviceRecord& record = table_.at(*index);
+    record.printable_width =
+        PrintableWidth(info.paper_width_tenth_mm, info.resolution_dpi, info.driver_name);
+  }
+}
+
+void DeviceConnections::RefreshPorts() {
+  std::vector<PresentPort> present;
+  if (ports_.ListPresent(&present) != kSuccess) return;
+  for (const PresentPort& port : present) {
+    std::string name;
+    std::string description;
+    if (!SplitFriendlyName(port.friendly_name, &name, &description)) continue;
+    std::optional<std::size_t> index = table_.RegisterDevice(
+        name, description, DeviceKind::kPortDevice, kDisplayType, Transport::kSerialPort);
+    if (!index) return;
+    table_.at(*index).printable_width = 0;
+  }
+}
+
+ResultCode DeviceConnections::OpenDevice(DeviceRecord& record, ClaimLevel level) {
+  if (record.IsOpen() && level == ClaimLevel::kClaimed) {
+    (void)CloseDevice(record, ClaimLevel::kClaimed);
+  }
+  if (record.IsOpen()) return kSuccess;  // one-operation use of an open device
+  record.claim_level = level;
+  ResultCode result;
+  if (record.kind == DeviceKind::kSpoolerPrinter && record.transport == Transport::kSpooler) {
+    result = OpenPrinter(record);
+  } else if (record.kind == DeviceKind::kPortDevice &&
+             record.transport == Transport::kSerialPort) {
+    result = OpenPort(record);
+  } else {
+    result = kUnknownDeviceType;
+  }
+  if (result != kSuccess) (void)CloseDevice(record, level);
+  return result;
+}
+
+ResultCode DeviceConnections::OpenPrinter(DeviceRecord& record) {
+  ResultCode result = spooler_.OpenPrinter(record.name, &record.printer);
+  if (result != kSuccess) return result;
+  // Read on every open, so an edited profile takes effect at the next job.
+  record.init_sequence = LoadInitSequence(profile_folder_, record.name, record.description);
+  return kSuccess;
+}
+
+ResultCode DeviceConnections::OpenPort(DeviceRecord& record) {
+  ResultCode result = ports_.Open(record.name, PortShare::kExclusive, &record.port);
+  LineSettings settings;
+  if (result == kSuccess) result = record.port->GetSettings(&settings);
+  if (result == kSuccess) result = record.port->SetSettings(DisplayLineSettings(settings));
+  if (result == kSuccess) result = record.port->SetTimeouts(kDisplayTimeouts);
+  return result;
+}
+
+ResultCode DeviceConnections::CloseDevice(DeviceRecord& record, ClaimLevel level) {
+  if (!record.IsOpen()) return kSuccess;
+  if (record.claim_level < level) return kSuccess;
+  ResultCode result = kSuccess;
+  if (record.kind == DeviceKind::kSpoolerPrinter || record.kind == DeviceKind::kPortDevice) {
+    record.printer.reset();
+    record.port.reset();
+  } else {
+    result = kUnknownDeviceType;
+  }
+  record.claim_level = ClaimLevel::kClaimed;
+  return result;
+}
+
+ResultCode DeviceConnections::WriteDevice(DeviceRecord& record, std::string_view bytes) {
+  if (record.transport == Transport::kSpooler && record.printer) {
+    return record.printer->Write(bytes);
+  }
+  if (record.transport == Transport::kSerialPort && record.port) {
+    std::size_t written = 0;
+    return record.port->Write(bytes.data(), bytes.size(), &written);
+  }
+  if (record.transport == Transport::kSpooler || record.transport == Transport::kSerialPort) {
+    return OsError(EBADF);  // not open: the handle is not valid
+  }
+  return kUnknownDeviceType;
+}
+
+ResultCode DeviceConnections::StartJob(DeviceRecord& record) {
+  ResultCode result = OpenDevice(record, ClaimLevel::kOneOperation);
+  if (result != kSuccess) return result;
+  if (record.kind == DeviceKind::kSpoolerPrinter && record.transport == Transport::kSpooler) {
+    result = record.printer->StartDoc(kJobDocumentName);
+    if (result == kSuccess) result = record.printer->StartPage();
+    if (result != kSuccess) return result;
+  } else if (record.kind != DeviceKind::kPortDevice) {
+    return kUnknownDeviceType;
+  }
+  if (record.init_sequence.empty()) return kSuccess;
+  return WriteDevice(record, record.init_sequence);
+}
+
+ResultCode DeviceConnections::EndJob(DeviceRecord& record) {
+  ResultCode result = kSuccess;
+  if (record.kind == DeviceKind::kSpoolerPrinter && record.transport == Transport::kSpooler) {
+    if (record.printer) {
+      result = record.printer->EndPage();
+      if (result == kSuccess) result = record.printer->EndDoc();
+    }
+  } else if (record.kind != DeviceKind::kPortDevice) {
+    result = kUnknownDeviceType;
+  }
+  ResultCode closed = CloseDevice(record, ClaimLevel::kOneOperation);
+  return result != kSuccess ? result : closed;
+}

@@ -1,0 +1,69 @@
+// The only layer that talks to devices: enumeration into the device table, opening and
+// closing at a claim level, writing, and the print job bracket of a receipt.
+//
+// Threading: RefreshDevices runs on the main thread. Every operation that takes a
+// DeviceRecord REQUIRES the caller to hold record.mutex (scroll workers share displays).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "foundation/result_code.h"
+#include "foundation/serial_port.h"
+#include "foundation/spooler.h"
+#include "periphsvc/device_table.h"
+
+inline constexpr char kJobDocumentName[] = "Quorvel POS";
+inline constexpr int kPaperWidth80mm = 800;        // tenths of a millimetre
+inline constexpr int kPrintableWidth80mm = 722;    // what an 80 mm roll really prints
+inline constexpr int kLargestPrintableWidth = 2048;
+
+/// Printable width in dots from paper width (tenths of mm) and resolution; 0 when unknown,
+/// for "Generic" drivers and for widths beyond 2,048 dots.
+[[nodiscard]] std::uint16_t PrintableWidth(int paper_width_tenth_mm, int resolution_dpi,
+                                           std::string_view driver_name);
+
+/// Splits a friendly name "<description> (COMn)" into "COMn" and "<description> " (trailing
+/// blank kept). False when it holds no "(COM" followed by ")".
+bool SplitFriendlyName(std::string_view friendly_name, std::string* port_name,
+                       std::string* description);
+
+class DeviceConnections {
+ public:
+  /// `profile_folder` holds the printer profiles (./Profiles). The spooler and ports must
+  /// outlive this object.
+  DeviceConnections(DeviceTable& table, Spooler& spooler, SerialPorts& ports,
+                    std::string profile_folder);
+
+  DeviceTable& table() { return table_; }
+
+  /// Enumerates spooler printers, then present serial ports, into the table. Failures
+  /// leave the affected devices unseen; nothing is reported.
+  void RefreshDevices();
+
+  // The operations below REQUIRE record.mutex held by the caller.
+
+  /// Opens at `level`: level 0 reopens an open device as claimed; level 1 uses an open
+  /// device unchanged. Result 0, 11 (unknown kind) or 0x10000 + errno.
+  [[nodiscard]] ResultCode OpenDevice(DeviceRecord& record, ClaimLevel level) POS_REQUIRES(record.mutex);
+  /// Closes when the stored claim level is at least `level` (a claimed device survives
+  /// the closing step of a one-operation use). Result 0 or 11.
+  [[nodiscard]] ResultCode CloseDevice(DeviceRecord& record, ClaimLevel level) POS_REQUIRES(record.mutex);
+  [[nodiscard]] ResultCode WriteDevice(DeviceRecord& record, std::string_view bytes) POS_REQUIRES(record.mutex);
+  /// Opens for one operation, starts a RAW document and page (spooler printers), sends the
+  /// init sequence.
+  [[nodiscard]] ResultCode StartJob(DeviceRecord& record) POS_REQUIRES(record.mutex);
+  /// Ends page and document (spooler printers), then the one-operation close.
+  [[nodiscard]] ResultCode EndJob(DeviceRecord& record) POS_REQUIRES(record.mutex);
+
+ private:
+  void RefreshPrinters();
+  void RefreshPorts();
+  ResultCode OpenPrinter(DeviceRecord& record) POS_REQUIRES(record.mutex);
+  ResultCode OpenPort(DeviceRecord& record) POS_REQUIRES(record.mutex);
+
+  DeviceTable& table_;
+  Spooler& spooler_;
+  SerialPorts& ports_;
+  std::string profile_folder_;
+};

@@ -1,0 +1,60 @@
+// periphsvc: the POS peripheral service. Wiring only: the platform backends, the device
+// table, the command loop on standard input.
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "foundation/clock.h"
+#include "foundation/main_loop.h"
+#include "foundation/reply_writer.h"
+#include "foundation/serial_port.h"
+#include "foundation/spooler.h"
+#include "periphsvc/customer_display.h"
+#include "periphsvc/device_connections.h"
+#include "periphsvc/peripheral_service.h"
+
+namespace {
+
+constexpr std::size_t kPipeReadSize = 10485760;
+constexpr std::size_t kConsoleReadSize = 25600;
+constexpr char kProfileFolder[] = "./Profiles";
+
+// Requests typed on a console arrive unbuffered and unechoed.
+void RawConsole() {
+  termios mode{};
+  if (tcgetattr(0, &mode) != 0) return;
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  (void)tcsetattr(0, TCSANOW, &mode);
+}
+
+}  // namespace
+
+int main() {
+  const bool console = isatty(0) != 0;
+  if (console) RawConsole();
+
+  // Scroll workers use these until the process ends: they are never destroyed.
+  auto* spooler = CreateCupsSpooler().release();
+  auto* ports = CreateTermiosPorts().release();
+  auto* table = new DeviceTable;
+  auto* connections = new DeviceConnections(*table, *spooler, *ports, kProfileFolder);
+  auto* display = new CustomerDisplay(*connections, SystemClock());
+  PeripheralService service(*connections, *display, StdoutReplyWriter());
+  connections->RefreshDevices();
+
+  ReadPolicy policy;
+  policy.read_size = console ? kConsoleReadSize : kPipeReadSize;
+  policy.buffer_size = kPipeReadSize;
+  policy.backslash = BackslashRule::kNextLiteral;
+  RunMainLoop(0, policy, [&](char* chunk, std::size_t) {
+    service.HandleChunk(chunk);
+    return LoopAction::kContinue;
+  });
+
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // The scroll workers still run: end without destructors they could race with.
+  _exit(0);
+}

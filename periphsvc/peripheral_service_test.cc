@@ -1,0 +1,210 @@
+// The command loop against fake devices: reply forms, claims, the device list, jobs.
+#include "periphsvc/peripheral_service.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include "foundation/main_loop.h"
+#include "periphsvc/fake_devices.h"
+#include "tests/test_paths.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  ServiceTest() {
+    WriteFileOrDie(dir_.File("EpsonPrn.dat"), "[Main]\nInit=1B 40\n");
+    WriteFileOrDie(dir_.File("DefaultPrn.dat"), "[Main]\nInit=1b 74 00\n");
+    spooler_.state.printers = {{"Kitchen", "", "EPSON TM-T20", 800, 180},
+                               {"Front", "", "Star", 800, 203}};
+    ports_.state.present = {{"COM3", "Customer Display (COM3)", "/dev/null"}};
+    connections_.RefreshDevices();
+  }
+
+  // Every reply line of one chunk, as the service writes them.
+  std::string Ask(std::string text) {
+    std::string replies;
+    ForEachRequestObject(text.data(), [&](std::size_t start) {
+      std::size_t next = start;
+      replies += service_.AnswerObject(text.data(), start, &next);
+      return next;
+    });
+    return replies;
+  }
+
+  TempDir dir_;
+  FakeSpooler spooler_;
+  FakePorts ports_;
+  DeviceTable table_;
+  DeviceConnections connections_{table_, spooler_, ports_, dir_.path()};
+  CustomerDisplay display_{connections_, SystemClock()};
+  ReplyWriter writer_{-1};
+  PeripheralService service_{connections_, display_, writer_};
+};
+
+TEST_F(ServiceTest, ChunkFormsAndActions) {
+  struct Case {
+    std::string request;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"", "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"\"}\r\n"},
+      {"x{\"action\":\"labelPrint\",\"mid\":\"1\"}",
+       "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"\"}\r\n"
+       "{\"status\":\"success\",\"mid\":\"1\"}\r\n"},
+      {"{\"mid\":\"2\"}", "{\"status\": \"Error: 0x00002 Bad command\",\"mid\":\"2\"}\r\n"},
+      {"{\"action\":\"fly\",\"mid\":\"3\"}",
+       "{\"status\": \"Error: 0x00002 Bad command\",\"mid\":\"3\"}\r\n"},
+      {"{\"action\":\"labelPrint\",\"mid\":\"4\"", 
+       "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"4\"}\r\n"},
+      {"{\"action\":\"labelPrint\"}\r\n{\"action\":\"labelPrint\",\"mid\":\"b\"}\r\n",
+       "{\"status\":\"success\",\"mid\":\"\"}\r\n{\"status\":\"success\",\"mid\":\"b\"}\r\n"},
+      {"{\"action\":\"drawerState\",\"devices\":\"Kitchen\",\"mid\":\"5\"}",
+       "{\"status\":\"success\",\"state\":\"unknown\",\"mid\":\"5\"}\r\n"},
+      {"{\"action\":\"printerState\",\"devices\":\"Nowhere\",\"mid\":\"6\"}",
+       "{\"status\": \"Error: 0x0000A Unknown device\",\"mid\":\"6\"}\r\n"},
+      {"{\"action\":\"printerState\",\"devices\":\"COM3\",\"mid\":\"7\"}",
+       "{\"status\":\"success\",\"state\":\"\",\"mid\":\"7\"}\r\n"},
+      {"{\"action\":\"labelPrint\",\"mid\":\"q\\\"\\\\\"}",
+       "{\"status\":\"success\",\"mid\":\"q\\\"\\\\\"}\r\n"},
+      // A value longer than its buffer is refused, not cut.
+      {"{\"action\":\"labelPrint\",\"mid\":\"" + std::string(300, 'm') + "\"}",
+       "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"\"}\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Ask(c.request), c.reply) << c.request;
+}
+
+TEST_F(ServiceTest, ClaimListsEachDeviceWithItsOwnResult) {
+  EXPECT_EQ(Ask("{\"action\":\"claimDevices\",\"devices\":[\"Kitchen\",\"Nope\",\"COM3\"],"
+                "\"mid\":\"M\"}"),
+            "{\"status\":\"success\",\"devices\":[{\"id\":\"Kitchen\",\"claimed\":true},"
+            "{\"id\":\"Nope\",\"claimed\":false,\"error\":\"Error: 0x0000A Unknown device\"},"
+            "{\"id\":\"COM3\",\"claimed\":true}],\"mid\":\"M\"}\r\n");
+  EXPECT_EQ(ports_.state.open.count("COM3"), 1u);
+  // A display another program holds cannot be claimed, and the text says why.
+  ports_.state.held.insert("COM9");
+  ports_.state.present.push_back({"COM9", "Other (COM9)", "/dev/null"});
+  connections_.RefreshDevices();
+  EXPECT_EQ(Ask("{\"action\":\"claimDevices\",\"devices\":\"COM9\",\"mid\":\"N\"}"),
+            "{\"status\":\"success\",\"devices\":[{\"id\":\"COM9\",\"claimed\":false,"
+            "\"error\":\"Error: 0x10010 Device or resource busy\"}],\"mid\":\"N\"}\r\n");
+}
+
+TEST_F(ServiceTest, ReleaseStopsAtUnknownDevice) {
+  ASSERT_NE(Ask("{\"action\":\"claimDevices\",\"devices\":[\"Kitchen\",\"COM3\"]}"), "");
+  EXPECT_EQ(Ask("{\"action\":\"releaseDevices\",\"devices\":[\"Kitchen\",\"Nope\",\"COM3\"],"
+                "\"mid\":\"R\"}"),
+            "{\"status\": \"Error: 0x0000A Unknown device\",\"mid\":\"R\"}\r\n");
+  EXPECT_EQ(ports_.state.open.count("COM3"), 1u);  // after the unknown one: still held
+  EXPECT_EQ(Ask("{\"action\":\"releaseDevices\",\"devices\":\"COM3\",\"mid\":\"S\"}"),
+            "{\"status\":\"success\",\"devices\":[{\"id\":\"COM3\",\"claimed\":false}],"
+            "\"mid\":\"S\"}\r\n");
+  EXPECT_EQ(ports_.state.open.count("COM3"), 0u);
+}
+
+TEST_F(ServiceTest, DeviceListKeepsClaimedDevicesAndReusesStaleSlots) {
+  spooler_.state.status["Front"] = 1;  // paused
+  EXPECT_EQ(Ask("{\"action\":\"getDevices\",\"mid\":\"1\"}"),
+            "{\"status\":\"success\",\"devices\":["
+            "{\"name\":\"Kitchen\",\"type\":\"POSPrinter\",\"desc\":\"EPSON TM-T20\","
+            "\"claimed\":false,\"state\":\"ready\"},"
+            "{\"name\":\"Front\",\"type\":\"POSPrinter\",\"desc\":\"Star\","
+            "\"claimed\":false,\"state\":\"paused\"},"
+            "{\"name\":\"COM3\",\"type\":\"LineDisplay\",\"desc\":\"Customer Display \","
+            "\"claimed\":false}],\"mid\":\"1\"}\r\n");
+  ASSERT_NE(Ask("{\"action\":\"claimDevices\",\"devices\":\"Front\"}"), "");
+  // Kitchen and Front leave the spooler: Front stays listed while claimed, but is no
+  // longer found by name.
+  spooler_.state.printers.clear();
+  EXPECT_EQ(Ask("{\"action\":\"getDevices\",\"mid\":\"2\"}"),
+            "{\"status\":\"success\",\"devices\":["
+            "{\"name\":\"Front\",\"type\":\"POSPrinter\",\"desc\":\"Star\","
+            "\"claimed\":true,\"state\":\"paused\"},"
+            "{\"name\":\"COM3\",\"type\":\"LineDisplay\",\"desc\":\"Customer Display \","
+            "\"claimed\":false}],\"mid\":\"2\"}\r\n");
+  EXPECT_EQ(Ask("{\"action\":\"claimDevices\",\"devices\":\"Front\",\"mid\":\"3\"}"),
+            "{\"status\":\"success\",\"devices\":[{\"id\":\"Front\",\"claimed\":false,"
+            "\"error\":\"Error: 0x0000A Unknown device\"}],\"mid\":\"3\"}\r\n");
+  // After two enumerations without them, an unclaimed slot takes a new device; the
+  // claimed one keeps its slot.
+  spooler_.state.printers = {{"Bar", "", "Star", 0, 0}};
+  connections_.RefreshDevices();
+  EXPECT_EQ(table_.count(), 3u);
+  {
+    MutexLock lock(table_.at(0).mutex);
+    EXPECT_EQ(table_.at(0).name, "Bar");
+  }
+  {
+    MutexLock lock(table_.at(1).mutex);
+    EXPECT_EQ(table_.at(1).name, "Front");
+  }
+}
+
+TEST_F(ServiceTest, ReceiptJobCarriesInitBytesElementsCutAndDrawer) {
+  EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Kitchen\",\"data\":["
+                "{\"type\":\"text\",\"text\":\"Hi\",\"bold\":true},{\"type\":\"blank\"},"
+                "{\"text\":\"lost\",\"type\":\"text\"},"
+                "{\"type\":\"barCode\",\"symbology\":\"bogus\",\"value\":\"1\"}],"
+                "\"cut\":\"true\",\"drawer\":true,\"drawer2\":\"yes\",\"mid\":\"7\"}"),
+            "{\"status\":\"success\",\"mid\":\"7\"}\r\n");
+  ASSERT_EQ(spooler_.state.jobs.size(), 1u);
+  EXPECT_EQ(spooler_.state.jobs[0],
+            "\x1B\x40"                                      // EpsonPrn init
+            "\x1B!\x08\x1B" "a" "\x00" "Hi\x1B!\x00\r\n"s   // bold text
+            "\r\n"                                          // blank
+            "\x1B!\x00\x1B" "a" "\x00\x1B!\x00\r\n"s        // text lost to a late "type"
+            "\r\n\r\n\r\n\r\n\x1D\x56\x31"                  // cut
+            "\x1B\x70\x30\x25\xFF"s);                       // drawer 1 only
+  EXPECT_EQ(spooler_.state.log,
+            (std::vector<std::string>{"open Kitchen", "startdoc Kitchen Quorvel POS",
+                                      "enddoc Kitchen", "close Kitchen"}));
+}
+
+TEST_F(ServiceTest, SeveralPrintersEachGetTheirJobEnded) {
+  EXPECT_EQ(Ask("{\"action\":\"drawerOpen\",\"devices\":[\"Kitchen\",\"Front\"],"
+                "\"drawer\":\"true\",\"mid\":\"d\"}"),
+            "{\"status\":\"success\",\"mid\":\"d\"}\r\n");
+  ASSERT_EQ(spooler_.state.jobs.size(), 2u);
+  EXPECT_EQ(spooler_.state.jobs[0], "\x1B\x40");
+  EXPECT_EQ(spooler_.state.jobs[1], "\x1B\x74\x00\x1B\x70\x30\x25\xFF"s);
+  EXPECT_EQ(spooler_.state.log.back(), "close Front");
+}
+
+TEST_F(ServiceTest, FailedElementStopsTheReceiptAndStillEndsTheJob) {
+  EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Front\",\"data\":["
+                "{\"type\":\"img\",\"img\":\"/nonexistent.bmp\"},{\"type\":\"blank\"}],"
+                "\"mid\":\"i\"}"),
+            "{\"status\": \"Error: 0x10002 No such file or directory\",\"mid\":\"i\"}\r\n");
+  WriteFileOrDie(dir_.File("bad.bmp"), "BM not a bitmap at all, much too short");
+  EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Front\",\"data\":["
+                "{\"type\":\"img\",\"img\":\"" + dir_.File("bad.bmp") + "\"}],\"mid\":\"j\"}"),
+            "{\"status\": \"Error: 0x00008 Cannot open bitmap file.\",\"mid\":\"j\"}\r\n");
+  ASSERT_EQ(spooler_.state.jobs.size(), 2u);
+  EXPECT_EQ(spooler_.state.jobs[0], "\x1B\x74\x00"s);
+  // Action after "devices": no job starts; the unknown device ends nothing.
+  EXPECT_EQ(Ask("{\"devices\":\"Front\",\"action\":\"receiptPrint\",\"mid\":\"k\"}"),
+            "{\"status\":\"success\",\"mid\":\"k\"}\r\n");
+  EXPECT_EQ(spooler_.state.jobs.size(), 2u);
+}
+
+TEST_F(ServiceTest, DisplayWriteClearAndScrollRows) {
+  ASSERT_NE(Ask("{\"action\":\"claimDevices\",\"devices\":\"COM3\"}"), "");
+  EXPECT_EQ(Ask("{\"action\":\"displayWrite\",\"devices\":\"COM3\",\"data\":["
+                "{\"row\":2,\"text\":\"TOTAL 12.50\",\"align\":\"right\"},"
+                "{\"text\":\"HI\",\"align\":\"center\",\"row\":1}],\"mid\":\"w\"}"),
+            "{\"status\":\"success\",\"mid\":\"w\"}\r\n");
+  EXPECT_EQ(Ask("{\"action\":\"displayClear\",\"devices\":\"COM3\",\"mid\":\"c\"}"),
+            "{\"status\":\"success\",\"mid\":\"c\"}\r\n");
+  EXPECT_EQ(Ask("{\"action\":\"displayScroll\",\"devices\":\"COM3\",\"data\":["
+                "{\"row\":3,\"text\":\"HELLO\"}],\"clear\":\"true\",\"mid\":\"s\"}"),
+            "{\"status\":\"success\",\"mid\":\"s\"}\r\n");
+  EXPECT_EQ(ports_.state.written["COM3"],
+            "\x1F\x24\x0A\x02TOTAL 12.50\x1F\x24\x0A\x01HI\x0C\x0C"s);
+  // A display is not a printer: a receipt's cut goes nowhere useful but does not fail.
+  EXPECT_EQ(Ask("{\"action\":\"displayClear\",\"devices\":\"Kitchen\",\"mid\":\"p\"}"),
+            "{\"status\":\"success\",\"mid\":\"p\"}\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "periphsvc/printer_profile.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "foundation/ini_profile.h"
+
+namespace {
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+int DigitValue(char c) { return c < 'A' ? c - '0' : c - 'A' + 10; }
+
+}  // namespace
+
+std::string DecodeHex(std::string_view text) {
+  const std::string upper = UpperCase(text);
+  std::string bytes;
+  std::size_t i = 0;
+  auto skip_blanks = [&] {
+    while (i < upper.size() && upper[i] == ' ') ++i;
+  };
+  while (bytes.size() < kMaxInitBytes) {
+    skip_blanks();
+    if (i >= upper.size()) break;
+    const int first = DigitValue(upper[i++]);
+    skip_blanks();
+    if (i >= upper.size()) break;
+    const int second = DigitValue(upper[i++]);
+    bytes += static_cast<char>(first * 16 + second);
+  }
+  return bytes;
+}
+
+std::optional<std::string> ProfileNameFor(std::string_view text, bool use_default) {
+  const std::string upper = UpperCase(text);
+  if (upper.find("EPSON") != std::string::npos) return "EpsonPrn";
+  if (upper.find("BIXOLON") != std::string::npos) return "BixolonPrn";
+  if (use_default) return "DefaultPrn";
+  return std::nullopt;
+}
+
+std::string LoadInitSequence(const std::string& folder, std::string_view name,
+                             std::string_view driver_name) {
+  std::optional<std::string> profile = ProfileNameFor(name, false);
+  if (!profile) profile = ProfileNameFor(driver_name, true);
+  std::string value = GetProfileString(folder + "/" + *profile + ".dat", "Main", "Init", "");
+  if (value.size() > kMaxInitText) value.resize(kMaxInitText);
+  return DecodeHex(value);
+}

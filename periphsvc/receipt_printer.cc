@@ -1,0 +1,39 @@
+#include "periphsvc/receipt_printer.h"
+
+#include "foundation/text_file.h"
+#include "periphsvc/escpos_format.h"
+
+ResultCode ReceiptPrinter::PrintTextLine(DeviceRecord& record, std::string_view text,
+                                         const TextStyle& style) {
+  return connections_.WriteDevice(record, TextLineBytes(text, style));
+}
+
+ResultCode ReceiptPrinter::PrintBlank(DeviceRecord& record) {
+  return connections_.WriteDevice(record, escpos::kLineEnd);
+}
+
+ResultCode ReceiptPrinter::PrintImage(DeviceRecord& record, const std::string& path,
+                                      std::int32_t percent, Alignment alignment) {
+  std::string file;
+  ResultCode result = ReadTextFile(path, &file);
+  if (result != kSuccess) return result;
+  std::string bytes;
+  result = RenderImage(file, record.printable_width, percent, alignment, &bytes);
+  if (result != kSuccess) return result;
+  return connections_.WriteDevice(record, bytes);
+}
+
+ResultCode ReceiptPrinter::PrintBarcode(DeviceRecord& record, std::string_view data,
+                                        const BarcodeSpec& spec) {
+  const std::string bytes = BarcodeBytes(data, spec);
+  if (bytes.empty()) return kSuccess;
+  return connections_.WriteDevice(record, bytes);
+}
+
+ResultCode ReceiptPrinter::CutPaper(DeviceRecord& record) {
+  return connections_.WriteDevice(record, escpos::kCutPaper);
+}
+
+ResultCode ReceiptPrinter::KickDrawer(DeviceRecord& record, int drawer) {
+  return connections_.WriteDevice(record, DrawerKickBytes(drawer));
+}

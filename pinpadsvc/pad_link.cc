@@ -1,0 +1,198 @@
+#include "pinpadsvc/pad_link.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <vector>
+
+#include "pinpadsvc/pad_codes.h"
+#include "pinpadsvc/pad_frame.h"
+
+namespace {
+
+constexpr std::uint32_t kPortTimeoutMs = 10;
+
+LineSettings PadLineSettings(LineSettings settings, std::uint32_t baud) {
+  settings.baud = baud;
+  settings.data_bits = 7;
+  settings.parity = Parity::kEven;
+  settings.stop_bits = StopBits::kOne;
+  settings.parity_check = true;
+  // CTS output flow control is off, so RTS/CTS flow control stays off; DTR and RTS are
+  // raised for the pad.
+  settings.rts_cts = false;
+  settings.xon_xoff = false;
+  settings.dtr_on = true;
+  settings.rts_on = true;
+  return settings;
+}
+
+ResultCode WriteAll(SerialPort& port, std::string_view bytes) {
+  std::size_t written = 0;
+  ResultCode rc = port.Write(bytes.data(), bytes.size(), &written);
+  if (rc == kSuccess && written != bytes.size()) rc = OsError(EIO);
+  return rc;
+}
+
+}  // namespace
+
+std::string PadPortName(std::uint32_t port) { return "COM" + std::to_string(port % 65536); }
+
+ResultCode PadLink::OpenPadPort(std::uint32_t port, std::uint32_t baud, PadPort* opened) {
+  PadPort fresh;
+  ResultCode rc = ports_.Open(PadPortName(port), PortShare::kExclusive, &fresh);
+  if (rc != kSuccess) return rc;
+  LineSettings settings;
+  rc = fresh->GetSettings(&settings);
+  if (rc == kSuccess) rc = fresh->SetSettings(PadLineSettings(settings, baud));
+  if (rc == kSuccess) {
+    rc = fresh->SetTimeouts(PortTimeouts{kPortTimeoutMs, kPortTimeoutMs, kPortTimeoutMs,
+                                         kPortTimeoutMs, kPortTimeoutMs});
+  }
+  if (rc != kSuccess) return rc;  // `fresh` closes the port again
+  *opened = std::move(fresh);
+  return kSuccess;
+}
+
+ResultCode PadLink::ClosePadPort(PadPort* port) {
+  port->reset();
+  return kSuccess;
+}
+
+ResultCode PadLink::Drain(SerialPort& port) {
+  PadClock clock(clock_);
+  for (;;) {
+    char byte;
+    std::size_t got = 0;
+    ResultCode rc = port.Read(&byte, 1, &got);
+    if (rc != kSuccess) return rc;
+    if (got == 0 || clock.Passed(0, pad::kDrainLimitMs)) return kSuccess;
+  }
+}
+
+ResultCode PadLink::ReadAnswer(SerialPort& port) {
+  PadClock clock(clock_);
+  for (;;) {
+    char byte;
+    std::size_t got = 0;
+    ResultCode rc = port.Read(&byte, 1, &got);
+    if (rc != kSuccess) return rc;
+    if (got == 1) {
+      switch (byte) {
+        case pad::kAck:
+          return kSuccess;
+        case pad::kNak:
+          return pad::kReadNak;
+        case pad::kEot:
+          return pad::kReadEot;
+        default:
+          return pad::kBadAnswer;
+      }
+    }
+    if (clock.Passed(0, pad::kAnswerDeadlineMs)) return pad::kTimeout;
+  }
+}
+
+ResultCode PadLink::ReadReply(SerialPort& port, Framing framing, std::uint32_t reply_seconds,
+                              std::string* reply) {
+  PadClock clock(clock_);
+  const std::uint64_t limit_ms =
+      std::uint64_t{reply_seconds == 0 ? pad::kDefaultReplySeconds : reply_seconds} * 1000;
+  char buffer[pad::kReplyCapacity];
+  std::size_t k = 0;
+  for (;;) {
+    // A reply that fills the buffer without its end byte is not one the pad should send.
+    if (k == sizeof buffer) return pad::kBadAnswer;
+    std::size_t got = 0;
+    std::size_t want = std::min(pad::kReplyPiece, sizeof buffer - k);
+    ResultCode rc = port.Read(buffer + k, want, &got);
+    if (rc != kSuccess) return rc;
+    k += got;
+    if (k != 0 && buffer[0] == pad::kEot) return pad::kPressCancel;
+    if (pad::ReplyComplete(std::string_view(buffer, k), framing)) break;
+    if (clock.Passed(0, limit_ms)) return pad::kTimeout;
+  }
+  reply->assign(buffer, k);
+  return WriteAll(port, std::string_view(&pad::kAck, 1));
+}
+
+ResultCode PadLink::PadExchange(SerialPort* port, Framing framing, std::string_view payload,
+                                std::uint32_t reply_seconds, std::string* reply) {
+  if (port == nullptr) return OsError(EBADF);
+  if (payload.size() > pad::kMaxPayload) return OsError(EINVAL);
+  ResultCode rc = Drain(*port);
+  if (rc == kSuccess) rc = WriteAll(*port, pad::BuildFrame(framing, payload));
+  if (rc == kSuccess) rc = ReadAnswer(*port);
+  if (rc == kSuccess && reply != nullptr) rc = ReadReply(*port, framing, reply_seconds, reply);
+  return rc;
+}
+
+ResultCode PadLink::CheckPad(SerialPort* port) {
+  ResultCode rc = PadExchange(port, Framing::kStx, "", 0, nullptr);
+  if (rc != kSuccess && port != nullptr) {
+    std::size_t written = 0;
+    (void)port->Write(&pad::kCheckFailed, 1, &written);  // its outcome does not matter
+  }
+  return rc;
+}
+
+ResultCode PadLink::ShowPadText(SerialPort* port, std::string_view text) {
+  return PadExchange(port, Framing::kStx, pad::DisplayPayload(text), 0, nullptr);
+}
+
+ResultCode PadLink::RequestPin(SerialPort* port, std::string_view account,
+                               std::string_view dc_mark, std::uint32_t amount,
+                               std::string_view engine, std::string* pin_result) {
+  std::string reply;
+  ResultCode rc = PadExchange(port, Framing::kSi, pad::EngineSelectPayload(engine),
+                              pad::kDefaultReplySeconds, &reply);
+  if (rc == kSuccess) {
+    rc = PadExchange(port, Framing::kStx, pad::PinRequestPayload(account, dc_mark, amount),
+                     pad::kPinEntrySeconds, &reply);
+  }
+  if (rc == kSuccess) *pin_result = pad::ExtractPinResult(reply);
+  // The pad leaves the PIN screen only on the transaction end, whatever happened.
+  (void)PadExchange(port, Framing::kStx, pad::kTransactionEnd, 0, nullptr);
+  return rc;
+}
+
+ResultCode PadLink::LoadPadKey(SerialPort* port, std::string_view key, std::string_view ksn) {
+  std::string reply;
+  ResultCode rc = PadExchange(port, Framing::kStx, pad::KeyLoadPayload(key, ksn),
+                              pad::kDefaultReplySeconds, &reply);
+  if (rc != kSuccess) return rc;
+  return pad::KeySaved(reply) ? kSuccess : pad::kKeyNotSaved;
+}
+
+ResultCode PadLink::SearchPads(std::uint32_t first_port,
+                               const std::function<void(const FoundPad&)>& found) {
+  std::vector<std::uint32_t> candidates;
+  if (first_port != 0) {
+    candidates.push_back(first_port);
+  } else {
+    // Only ports that are present: a COM name without a device behind it would otherwise
+    // resolve to a phantom /dev/ttyS port and cost a full check at every rate.
+    std::vector<PresentPort> present;
+    std::set<std::string> names;
+    bool listed = ports_.ListPresent(&present) == kSuccess;
+    for (const PresentPort& p : present) names.insert(p.name);
+    for (std::uint32_t port = 0; port < pad::kSearchPortCount; ++port) {
+      if (!listed || names.count(PadPortName(port)) != 0) candidates.push_back(port);
+    }
+  }
+  bool any = false;
+  for (std::uint32_t port : candidates) {
+    for (std::uint32_t baud : pad::kSearchBaudRates) {
+      PadPort probe;  // the search's own handle, never the service's open port
+      ResultCode rc = OpenPadPort(port, baud, &probe);
+      if (rc == kSuccess) rc = CheckPad(probe.get());
+      (void)ClosePadPort(&probe);
+      if (rc == kSuccess) {
+        found(FoundPad{port, baud});
+        any = true;
+        break;
+      }
+    }
+  }
+  return any ? kSuccess : pad::kNotFound;
+}

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -107,6 +109,10 @@ void DymoLabelBuilder::AddGraphic(const std::string& path, uint32_t x, uint32_t 
   sdk_.AddObject("GRAPHIC", "GRAPHIC", position, 0, &record);
 }
 
-bool DymoLabelBuilder::Print(const std::string& printer, uint32_t copies) {
-  return sdk_.PrintLabel(printer.c_str(), 0, static_cast<int>(copies), 0) == kLabelsOk;
+ResultCode DymoLabelBuilder::Print(const std::string& printer, uint32_t copies) {
+  switch (sdk_.PrintLabel(printer.c_str(), 0, static_cast<int>(copies), 0)) {
+    case kLabelsOk: return kSuccess;
+    case kLabelsNoSuchPrinter: return OsError(ENODEV);
+    default: return OsError(EIO);
+  }
 }

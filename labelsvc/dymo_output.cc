@@ -1,6 +1,5 @@
 // DYMO output: the template's elements become objects of the label library (liblabels.so,
 // beside the executable), which prints the label through CUPS.
-#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -184,5 +183,5 @@ ResultCode PrintDymoLabel(const DymoLabelJob& job) {
     if (rc != kSuccess) return rc;
   }
   // A label that did not reach the print server is a failure, not a printed label.
-  return builder.Print(std::string(job.printer_name), job.copies) ? kSuccess : OsError(EIO);
+  return builder.Print(std::string(job.printer_name), job.copies);
 }

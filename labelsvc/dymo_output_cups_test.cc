@@ -30,7 +30,7 @@ std::vector<int> LabelLengths(const std::string& job) {
   return lengths;
 }
 
-bool Run(const std::vector<std::string>& args) {
+bool RunTool(const std::vector<std::string>& args) {
   std::string command;
   for (const std::string& arg : args) command += "'" + arg + "' ";
   return std::system((command + ">/dev/null 2>&1").c_str()) == 0;
@@ -44,10 +44,10 @@ TEST(DymoOutputCupsTest, TemplatePrintsThroughTheDymoDriver) {
   ASSERT_TRUE(server.ok());
   FakePrinter printer;
   const std::string host = server.socket_path();
-  ASSERT_TRUE(Run({"lpadmin", "-h", host, "-p", kQueue, "-E", "-v", printer.uri(), "-m",
+  ASSERT_TRUE(RunTool({"lpadmin", "-h", host, "-p", kQueue, "-E", "-v", printer.uri(), "-m",
                    kDriverModel, "-o", "cupsSNMPSupplies=false"}));
-  ASSERT_TRUE(Run({"cupsenable", "-h", host, kQueue}));
-  ASSERT_TRUE(Run({"cupsaccept", "-h", host, kQueue}));
+  ASSERT_TRUE(RunTool({"cupsenable", "-h", host, kQueue}));
+  ASSERT_TRUE(RunTool({"cupsaccept", "-h", host, kQueue}));
 
   TempDir dir;
   // 1.875 x 0.5 inch: stock 30346, landscape, fed turned (0.5 inch across the head).

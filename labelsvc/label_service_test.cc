@@ -1,6 +1,7 @@
 #include "labelsvc/label_service.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -290,9 +291,11 @@ TEST(SerialStatusTextTest, AnswersMapThroughTheStatusTable) {
 
 TEST_F(LabelServiceTest, DymoPrinterUsesTheDymoOutput) {
   AddPrinter("Shelf", "", "DYMO LabelWriter 450", 300);
-  EXPECT_EQ(Send("{\"printerName\":\"Shelf\",\"template\":\"" + TemplatePath() +
-                 "\",\"print\":\"1\"}"),
-            Reply("Error: 0x000D6 labels.dll not found"));
+  // The label library is built beside the tests: the label is made and handed to the print
+  // server, which does not know this fake spooler's printer (or is not running here).
+  EXPECT_THAT(Send("{\"printerName\":\"Shelf\",\"template\":\"" + TemplatePath() +
+                   "\",\"print\":\"1\"}"),
+              testing::StartsWith("{\"status\":\"Error: 0x1"));
   // The root is read first: its errors come before the library's.
   WriteFileOrDie(dir_.File("bad.xml"), "<label width=\"1\" height=\"1\">");
   EXPECT_EQ(Send("{\"printerName\":\"Shelf\",\"template\":\"" + dir_.File("bad.xml") +

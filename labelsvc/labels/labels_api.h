@@ -25,6 +25,7 @@ enum {
   kLabelsBadArgument = -3,   // unknown object kind, angle, barcode type, null pointer
   kLabelsNotFound = -4,      // no object with that name / handle
   kLabelsPrintFailed = -5,   // rendering or the CUPS submission failed
+  kLabelsNoSuchPrinter = -6, // the print server does not know the printer
 };
 
 /// Object position {x, y, width, height} in twips, passed by value. A width or height of

@@ -107,6 +107,7 @@ int SubmitPage(const std::string& printer, const PrintPage& page) {
 
   int result = kLabelsPrintFailed;
   const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), "Label", count, options);
+  if (job <= 0 && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) result = kLabelsNoSuchPrinter;
   if (job > 0) {
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, printer.c_str(), job, "Label", CUPS_FORMAT_PDF, 1) ==
             HTTP_STATUS_CONTINUE &&

@@ -24,8 +24,8 @@ PrintPage RenderPrintPage(const Label& label, int dpi, int copies);
 /// printer-resolution-default of the CUPS queue, or 300 when CUPS has none.
 int PrinterResolution(const std::string& printer);
 
-/// Submits `page` as a PDF job named "Label" of the page's size; kLabelsOk or
-/// kLabelsPrintFailed.
+/// Submits `page` as a PDF job named "Label" of the page's size; kLabelsOk,
+/// kLabelsNoSuchPrinter, or kLabelsPrintFailed.
 int SubmitPage(const std::string& printer, const PrintPage& page);
 
 }  // namespace labels

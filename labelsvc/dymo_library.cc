@@ -53,3 +53,8 @@ ResultCode BindDymoLibrary(const std::string& path, DymoSdk* sdk) {
                         sdk->DeleteLabelObject && sdk->DrawLabel && sdk->PrintLabel;
   return complete ? kSuccess : kDymoLibraryMissing;
 }
+
+// fontconfig keeps its font caches for the life of the process and never frees them; the
+// leak checker of sanitizer builds would report them at every exit of a process that drew
+// text. This hook (read only by LeakSanitizer) names them as expected.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

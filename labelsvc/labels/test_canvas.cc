@@ -104,3 +104,8 @@ std::string RunCommand(const std::string& command) {
 }
 
 }  // namespace labels_test
+
+// fontconfig keeps its font caches for the life of the process and never frees them; the
+// leak checker of sanitizer builds would report them at every exit of a process that drew
+// text. This hook (read only by LeakSanitizer) names them as expected.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -2,7 +2,10 @@
 // expects of its label SDK.
 #include <cairo.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <string>
 #include <optional>
 #include <sstream>
 
@@ -16,6 +19,8 @@
 namespace {
 
 constexpr const char* kDefinitionFile = "Labels.def";
+// When set, PrintLabel also saves each printed label as <folder>/<printer>-<n>.png.
+constexpr const char* kPngFolderVariable = "LABELS_PNG_DIR";
 
 std::optional<labels::Label>& CurrentLabel() {
   static std::optional<labels::Label> label;
@@ -73,8 +78,14 @@ LABELS_EXPORT int DrawLabel(const LabelsDrawTarget* target) {
 LABELS_EXPORT int PrintLabel(const char* printer, int, int copies, int) {
   if (!CurrentLabel()) return kLabelsNoLabel;
   if (printer == nullptr || *printer == '\0') return kLabelsBadArgument;
-  const labels::PrintPage page =
-      labels::RenderPrintPage(*CurrentLabel(), labels::PrinterResolution(printer), copies);
+  const int dpi = labels::PrinterResolution(printer);
+  if (const char* folder = getenv(kPngFolderVariable); folder != nullptr && *folder != '\0') {
+    static int printed = 0;
+    const std::string path =
+        std::string(folder) + "/" + printer + "-" + std::to_string(++printed) + ".png";
+    if (!labels::SaveLabelPng(*CurrentLabel(), dpi, path)) perror(path.c_str());
+  }
+  const labels::PrintPage page = labels::RenderPrintPage(*CurrentLabel(), dpi, copies);
   return labels::SubmitPage(printer, page);
 }
 

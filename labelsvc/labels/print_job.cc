@@ -71,6 +71,18 @@ PrintPage RenderPrintPage(const Label& label, int dpi, int copies) {
   return page;
 }
 
+bool SaveLabelPng(const Label& label, int dpi, const std::string& path) {
+  const StockDefinition& stock = label.stock();
+  Surface image(cairo_image_surface_create(
+      CAIRO_FORMAT_RGB24, std::max(1, static_cast<int>(std::lround(stock.width_twips * dpi / 1440.0))),
+      std::max(1, static_cast<int>(std::lround(stock.height_twips * dpi / 1440.0)))));
+  {
+    Context cr(cairo_create(image.get()));
+    RenderLabel(cr.get(), label, dpi);
+  }
+  return cairo_surface_write_to_png(image.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
 int PrinterResolution(const std::string& printer) {
   char uri[1024];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,

@@ -21,6 +21,9 @@ struct PrintPage {
 /// `copies` pages (at least one) of `label` rendered as a bitmap at `dpi` inside a PDF.
 PrintPage RenderPrintPage(const Label& label, int dpi, int copies);
 
+/// Writes `label` as drawn (not turned) at `dpi` to a PNG file; false when it cannot.
+bool SaveLabelPng(const Label& label, int dpi, const std::string& path);
+
 /// printer-resolution-default of the CUPS queue, or 300 when CUPS has none.
 int PrinterResolution(const std::string& printer);
 

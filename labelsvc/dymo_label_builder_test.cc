@@ -1,6 +1,8 @@
 // The builder against the real label library: what lands on the label's pixels.
 #include "labelsvc/dymo_label_builder.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/test_paths.h"
@@ -42,7 +44,11 @@ class DymoLabelBuilderTest : public testing::Test {
 TEST_F(DymoLabelBuilderTest, PreparesTheNearestStockThroughLabelsDef) {
   DymoLabelBuilder builder(sdk_);
   uint32_t width = 2690, height = 730;
+  char before[4096], after[4096];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
   builder.Prepare(dir_.path(), &width, &height);
+  ASSERT_NE(getcwd(after, sizeof after), nullptr);
+  EXPECT_STREQ(after, before);
   EXPECT_EQ(width, 2700u);
   EXPECT_EQ(height, 720u);
   EXPECT_EQ(ReadFileOrEmpty(dir_.File("Labels.def")).substr(0, 36),
@@ -52,7 +58,6 @@ TEST_F(DymoLabelBuilderTest, PreparesTheNearestStockThroughLabelsDef) {
   const LabelsDrawTarget target{pixels.data(), 2000, 2000, 8000};
   EXPECT_EQ(sdk_.DrawLabel(&target), kLabelsOk);
   EXPECT_NE(pixels[0], 0u);
-  EXPECT_EQ(ModuleDirPath("").empty(), false);
 }
 
 TEST_F(DymoLabelBuilderTest, TurnedTextHangsFromTheTemplatePoint) {

@@ -1,5 +1,6 @@
 #include "labelsvc/label_service.h"
 
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -348,11 +349,21 @@ TEST(SerialStatusTextTest, AnswersMapThroughTheStatusTable) {
 
 TEST_F(LabelServiceTest, DymoPrinterUsesTheDymoOutput) {
   AddPrinter("Shelf", "", "DYMO LabelWriter 450", 300);
-  // The label library is built beside the tests: the label is made and handed to the print
-  // server, which does not know this fake spooler's printer (or is not running here).
-  EXPECT_THAT(Send("{\"printerName\":\"Shelf\",\"template\":\"" + TemplatePath() +
-                   "\",\"print\":\"1\"}"),
-              testing::StartsWith("{\"status\":\"Error: 0x1"));
+  // The label library is built beside the tests: the label is made and handed to a print
+  // server that cannot be reached, and that failure is the reply.
+  const char* saved = getenv("CUPS_SERVER");
+  std::string previous = saved ? saved : "";
+  setenv("CUPS_SERVER", dir_.File("no-cupsd.sock").c_str(), 1);
+  cupsSetServer(nullptr);  // libcups caches the server per thread
+  EXPECT_EQ(Send("{\"printerName\":\"Shelf\",\"template\":\"" + TemplatePath() +
+                 "\",\"print\":\"1\"}"),
+            Reply("Error: 0x10005 Input/output error"));
+  if (saved) {
+    setenv("CUPS_SERVER", previous.c_str(), 1);
+  } else {
+    unsetenv("CUPS_SERVER");
+  }
+  cupsSetServer(nullptr);
   // The root is read first: its errors come before the library's.
   WriteFileOrDie(dir_.File("bad.xml"), "<label width=\"1\" height=\"1\">");
   EXPECT_EQ(Send("{\"printerName\":\"Shelf\",\"template\":\"" + dir_.File("bad.xml") +

@@ -49,10 +49,10 @@ class RequestPairs final : public PairHandler {
     if (key == "action") {
       OnAction(value);
     } else if (key == "folder") {
-      DbLock lock(state_.mutex);
+      MutexLock lock(state_.mutex);
       state_.folder = value;
     } else if (key == "errorFolder") {
-      DbLock lock(state_.mutex);
+      MutexLock lock(state_.mutex);
       state_.error_folder = value;
     } else if (key == "database") {
       request_.database = value;
@@ -69,7 +69,7 @@ class RequestPairs final : public PairHandler {
       if (entry.name != value) continue;
       request_.action = &entry;
       if (entry.starts_fresh) {
-        DbLock lock(state_.mutex);
+        MutexLock lock(state_.mutex);
         state_.folder.clear();
         state_.error_folder.clear();
         request_.database.clear();
@@ -88,7 +88,7 @@ std::string Failure(ResultCode code, const Request& request) {
 }
 
 ResultCode CheckInitializeParameters(const ServiceState& state, const Request& request)
-    DB_REQUIRES(state.mutex) {
+    POS_REQUIRES(state.mutex) {
   ResultCode code = kSuccess;
   if (state.folder.empty()) code = kNoFolder;
   if (state.error_folder.empty()) code = kNoErrorFolder;
@@ -100,7 +100,7 @@ ResultCode CheckInitializeParameters(const ServiceState& state, const Request& r
 // Held from closing the old connection to the end of the probe, so the import thread
 // never sees a half-opened connection.
 std::string Initialize(ServiceState& state, const Request& request, bool& /*stop*/) {
-  DbLock lock(state.mutex);
+  MutexLock lock(state.mutex);
   state.db.Close();
   if (ResultCode code = CheckInitializeParameters(state, request)) return Failure(code, request);
   ResultCode code = state.db.Open(request.database);
@@ -122,7 +122,7 @@ std::string Initialize(ServiceState& state, const Request& request, bool& /*stop
 
 // Closes a held connection and asks the main loop to stop; without one it only answers.
 std::string Shutdown(ServiceState& state, const Request& request, bool& stop) {
-  DbLock lock(state.mutex);
+  MutexLock lock(state.mutex);
   if (state.db.is_open()) {
     state.db.Close();
     stop = true;

@@ -64,14 +64,14 @@ void ImportWatcher::Run() {
 }
 
 bool ImportWatcher::ConnectionHeld() {
-  DbLock lock(state_.mutex);
+  MutexLock lock(state_.mutex);
   return state_.db.is_open();
 }
 
 void ImportWatcher::ScanFolder() {
   std::string folder;
   {
-    DbLock lock(state_.mutex);
+    MutexLock lock(state_.mutex);
     folder = state_.folder;
   }
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
@@ -91,7 +91,7 @@ void ImportWatcher::ImportFile(const std::string& path, const std::string& name)
   outcome.code = file.Open(path, [] { std::this_thread::sleep_for(kSharingRetryWait); });
   if (outcome.code == kSuccess) outcome.code = file.ReadAll(text);
 
-  DbLock lock(state_.mutex);
+  MutexLock lock(state_.mutex);
   if (!state_.db.is_open()) return;  // closed while the file was taken: next time
   if (outcome.code == kSuccess) outcome = ApplyTableText(state_.db.handle(), text.view());
   // The file leaves the folder before its line is written, so a front-end that reads the

@@ -17,12 +17,12 @@ class ImportWatcher {
   ImportWatcher(ServiceState& state, ReplyWriter& writer) : state_(state), writer_(writer) {}
 
   /// The thread's body; never returns.
-  [[noreturn]] void Run() DB_EXCLUDES(state_.mutex);
+  [[noreturn]] void Run() POS_EXCLUDES(state_.mutex);
 
  private:
-  void ScanFolder() DB_EXCLUDES(state_.mutex);
-  void ImportFile(const std::string& path, const std::string& name) DB_EXCLUDES(state_.mutex);
-  bool ConnectionHeld() DB_EXCLUDES(state_.mutex);
+  void ScanFolder() POS_EXCLUDES(state_.mutex);
+  void ImportFile(const std::string& path, const std::string& name) POS_EXCLUDES(state_.mutex);
+  bool ConnectionHeld() POS_EXCLUDES(state_.mutex);
 
   ServiceState& state_;
   ReplyWriter& writer_;

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "dbfeeder/database.h"
-#include "dbfeeder/db_mutex.h"
+#include "foundation/thread_annotations.h"
 
 struct ServiceState {
-  DbMutex mutex;
-  Database db DB_GUARDED_BY(mutex);
-  std::string folder DB_GUARDED_BY(mutex);        // scanned for table files
-  std::string error_folder DB_GUARDED_BY(mutex);  // where failed files are moved
+  Mutex mutex;  // the database lock: the connection and both folders
+  Database db POS_GUARDED_BY(mutex);
+  std::string folder POS_GUARDED_BY(mutex);        // scanned for table files
+  std::string error_folder POS_GUARDED_BY(mutex);  // where failed files are moved
 };

@@ -1,7 +1,11 @@
 // The real program over pipes, with customer displays on pseudo-terminals mapped as COMn.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <thread>
@@ -275,6 +279,59 @@ TEST_F(DisplayProcessTest, HostileInputGetsAnErrorReply) {
             "{\"status\":\"success\",\"mid\":\"alive\"}\r\n");
   service_->CloseInput();
   EXPECT_EQ(service_->WaitExit(), 0);
+}
+
+// A front-end that stops reading replies must not kill the service: the write fails, the
+// service carries on and ends normally when its input closes.
+TEST(PeriphsvcOutput, ClosedOutputIsNoReasonToDie) {
+  int in[2];
+  int out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+  TempDir work;
+  TempPortsFolder no_ports;
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) {
+    if (std::string_view(*e).rfind("CUPS_SERVER=", 0) != 0) env_text.emplace_back(*e);
+  }
+  env_text.push_back("CUPS_SERVER=" + work.File("no-cups.sock"));
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = BinPath("periphsvc");
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  close(out[0]);  // nobody reads the replies
+  const std::string requests = "{\"action\":\"labelPrint\",\"mid\":\"1\"}\r\n";
+  ASSERT_EQ(write(in[1], requests.data(), requests.size()),
+            static_cast<ssize_t>(requests.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(write(in[1], requests.data(), requests.size()),
+            static_cast<ssize_t>(requests.size()));
+  close(in[1]);
+  int status = 0;
+  pid_t done = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the service did not end";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

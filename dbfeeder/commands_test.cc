@@ -77,6 +77,14 @@ TEST_F(CommandsTest, AWrongKeyIsAnsweredWithSqlitesMessageAndFilesFailWithIt) {
   EXPECT_EQ(run_.service().WaitExit(), 0);
 }
 
+TEST_F(CommandsTest, AFailedOpenIsAnsweredWithSqlitesCodeAndTableText) {
+  run_.service().Write("{\"action\":\"initialize\",\"folder\":\"" + run_.InFolder() +
+                       "\",\"errorFolder\":\"" + run_.ErrorFolder() + "\",\"database\":\"" +
+                       run_.InFolder() + "/none/pos.db\",\"key\":\"k\",\"mid\":\"5\"}\r\n");
+  EXPECT_EQ(run_.service().ReadLine(),
+            "{\"status\": \"Error: 0x0000E Unable to open the database file\",\"mid\":\"5\"}\r\n");
+}
+
 TEST_F(CommandsTest, AnEmptyKeyOpensAPlainDatabase) {
   ASSERT_EQ(Sqlcipher(run_.database(), "", "CREATE TABLE items(id INTEGER, name TEXT);"), "");
   run_.service().Write("{\"action\":\"initialize\",\"folder\":\"" + run_.InFolder() +

@@ -25,9 +25,10 @@ ResultCode Database::Open(const std::string& path) {
 }
 
 ResultCode Database::Key(std::string_view key) {
-  if (key.empty()) return kSuccess;
-  return static_cast<ResultCode>(
-      sqlite3_key(handle_, key.data(), static_cast<int>(key.size())));
+  const int rc = sqlite3_key(handle_, key.data(), static_cast<int>(key.size()));
+  // The codec decides what a key of length 0 means: SQLCipher refuses it and leaves the
+  // database unencrypted, and the service goes on with that.
+  return key.empty() ? kSuccess : static_cast<ResultCode>(rc);
 }
 
 ResultCode Database::SetBusyTimeout(int milliseconds) {

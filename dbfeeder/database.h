@@ -23,8 +23,9 @@ class Database {
   /// Opens (creating a missing file) read-write. The handle SQLite hands back is held even
   /// when the open fails, so the connection counts as held from here on.
   [[nodiscard]] ResultCode Open(const std::string& path);
-  /// Applies the key bytes to the connection. The key is never kept or shown. An empty
-  /// key leaves the database unencrypted (SQLCipher refuses a key of length 0).
+  /// Passes the key bytes and their length to the codec. The key is never kept or shown.
+  /// An empty key is passed as it is and never fails: SQLCipher refuses a key of length 0,
+  /// so the database is used unencrypted.
   [[nodiscard]] ResultCode Key(std::string_view key);
   [[nodiscard]] ResultCode SetBusyTimeout(int milliseconds);
   /// Reads the schema through "select * from dual;". Only "not a database" (26, the key

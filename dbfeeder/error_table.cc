@@ -40,11 +40,6 @@ constexpr ErrorEntry kEntries[] = {
     {208, "The file is empty"},
     {209, "The number of data in the row is not equal to the number of fields"},
     {210, "Can not allocate memory for Sql"},
-    {kTooManyFields, "A line has more than 64 fields"},
-    {kHeaderFieldTooLong, "A field of the first line is longer than 255 characters"},
-    {kNoIdColumn, "The second line does not contain the id column"},
-    {kNoGroupColumn, "The second line does not contain the group column"},
-    {kNothingToUpdate, "The second line has no column besides the id column"},
 };
 
 }  // namespace

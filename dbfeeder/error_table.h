@@ -15,7 +15,9 @@ inline constexpr ResultCode kNoMemoryForFile = 206;
 inline constexpr ResultCode kHeaderNotFourFields = 207;
 inline constexpr ResultCode kRowFieldCountDiffers = 209;
 inline constexpr ResultCode kNoMemoryForSql = 210;
-// Cases the table file format leaves open; each fails the file rather than guess.
+// Cases the table file format leaves open; each fails the file rather than guess. They are
+// not in the service's table (formatErrorText gives "Unknown error" for them, as for every
+// code the table lacks): the import reports each with its own text (table_import.cc).
 inline constexpr ResultCode kTooManyFields = 211;
 inline constexpr ResultCode kHeaderFieldTooLong = 212;
 inline constexpr ResultCode kNoIdColumn = 213;

@@ -12,6 +12,14 @@
 
 namespace {
 
+// Texts of the failures the table file format leaves open.
+constexpr const char* kTooManyFieldsText = "A line has more than 64 fields";
+constexpr const char* kHeaderFieldTooLongText =
+    "A field of the first line is longer than 255 characters";
+constexpr const char* kNoIdColumnText = "The second line does not contain the id column";
+constexpr const char* kNoGroupColumnText = "The second line does not contain the group column";
+constexpr const char* kNothingToUpdateText = "The second line has no column besides the id column";
+
 // A prepared statement, finalized when it goes.
 class Statement {
  public:
@@ -90,7 +98,9 @@ class TableImport {
   ResultCode ReadHeader(const TableRow& row) {
     if (row.count != kHeaderFields) return kHeaderNotFourFields;
     for (std::size_t i = 0; i < kHeaderFields; ++i) {
-      if (row[i].size() > kMaxHeaderField) return kHeaderFieldTooLong;
+      if (row[i].size() > kMaxHeaderField) {
+        return FormatFailure(kHeaderFieldTooLong, kHeaderFieldTooLongText);
+      }
     }
     header_ = {std::string(row[0]), std::string(row[1]), std::string(row[2]), std::string(row[3])};
     outcome_.table = header_.table;
@@ -112,7 +122,7 @@ class TableImport {
   }
 
   ResultCode ReadColumns(const TableRow& row) {
-    if (row.too_many()) return kTooManyFields;
+    if (row.too_many()) return FormatFailure(kTooManyFields, kTooManyFieldsText);
     columns_ = row;
     std::optional<std::size_t> id, group;
     bool other_column = false;
@@ -121,9 +131,9 @@ class TableImport {
       else other_column = true;
       if (header_.has_group() && row[i] == header_.group_column) group = i;
     }
-    if (!id) return kNoIdColumn;
-    if (header_.has_group() && !group) return kNoGroupColumn;
-    if (!other_column) return kNothingToUpdate;
+    if (!id) return FormatFailure(kNoIdColumn, kNoIdColumnText);
+    if (header_.has_group() && !group) return FormatFailure(kNoGroupColumn, kNoGroupColumnText);
+    if (!other_column) return FormatFailure(kNothingToUpdate, kNothingToUpdateText);
     id_index_ = *id;
     group_index_ = group.value_or(0);
     return kSuccess;
@@ -199,8 +209,13 @@ class TableImport {
     return rc == SQLITE_OK ? kSuccess : SqliteFailure(rc);
   }
 
+  ResultCode FormatFailure(ResultCode code, const char* text) {
+    outcome_.message = text;
+    return code;
+  }
+
   ResultCode SqliteFailure(int rc) {
-    outcome_.sqlite_message = sqlite3_errmsg(db_);
+    outcome_.message = sqlite3_errmsg(db_);
     return static_cast<ResultCode>(rc & 0xFF);
   }
 
@@ -221,10 +236,10 @@ class TableImport {
 std::string ImportOutcome::ErrorMessage() const {
   if (ok()) return "";
   std::string text;
-  if (!sqlite_message.empty()) {
+  if (!message.empty()) {
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "Error: 0x%05lX ", static_cast<unsigned long>(code));
-    text = prefix + sqlite_message;
+    text = prefix + message;
   } else {
     text = formatErrorText(code, DbfeederErrors());
   }

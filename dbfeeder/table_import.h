@@ -17,10 +17,13 @@ struct ImportOutcome {
   unsigned long row_count = 0;     // rows inserted or updated; 0 when the file failed
   unsigned long error_line = 0;    // data row (from 1) that failed; 0 if none
   ResultCode code = kSuccess;
-  std::string sqlite_message;      // SQLite's text when a statement failed
+  // SQLite's text when a statement failed, or the import's own text for a file form the
+  // format leaves open (codes 211-215, which the service's error table lacks).
+  std::string message;
 
   bool ok() const { return code == kSuccess; }
-  /// "" on success; else the error text with every double quote made a single quote.
+  /// "" on success; else "Error: 0x%05lX " and `message`, or formatErrorText when there is
+  /// no message, with every double quote made a single quote.
   [[nodiscard]] std::string ErrorMessage() const;
 };
 

@@ -28,6 +28,8 @@ TEST(ParseTargetTest, SchemeHostPortAndPath) {
     std::string path;
   } cases[] = {
       {"https://h/a/b.zip", "h", "h", 443, true, "/a/b.zip"},
+      // Schemes are case-insensitive: an HTTPS url is never fetched in the clear.
+      {"HTTPS://h/", "h", "h", 443, true, "/"},
       {"http://example.com", "example.com", "example.com", 80, false, "/"},
       {"example.com/x?y=1#f", "example.com", "example.com", 80, false, "/x?y=1#f"},
       {"http://127.0.0.1:8080/f", "127.0.0.1:8080", "127.0.0.1", 8080, false, "/f"},

@@ -81,6 +81,7 @@ class TlsStream final : public ByteStream {
     std::size_t got = 0;
     for (;;) {
       ERR_clear_error();
+      errno = 0;  // SSL_ERROR_SYSCALL leaves errno as the socket left it; 0 if it did not fail
       int n = SSL_read(ssl_.get(), into.data() + got, static_cast<int>(into.size() - got));
       if (n > 0) {
         got += static_cast<std::size_t>(n);
@@ -120,7 +121,7 @@ class TlsStream final : public ByteStream {
   SslPtr ssl_;
   Clock& clock_;
   const NetworkTimeouts timeouts_;
-  bool failed_ = false;  // a fatal TLS error or time-out happened
+  bool failed_ = false;  // a fatal TLS error happened: no shutdown is attempted
 };
 
 }  // namespace

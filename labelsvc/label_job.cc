@@ -37,19 +37,29 @@ bool IsDymoPrinter(std::string_view printer_name, std::string_view driver_name) 
 ResultCode RenderLabel(Spooler& spooler, const LabelRequest& request) {
   if (request.template_text == nullptr) return label_error::kTemplateAbsent;
   if (request.printer_name.empty()) return label_error::kPrinterNameAbsent;
+  // One handle for the whole job: the printer read is the printer that gets the label.
+  std::unique_ptr<Printer> printer;
   PrinterInfo info;
-  {
-    std::unique_ptr<Printer> printer;
-    ResultCode rc = spooler.OpenPrinter(request.printer_name, &printer);
-    if (rc == kSuccess) rc = printer->GetInfo(&info);
-    if (rc != kSuccess) return rc;
-  }
+  ResultCode rc = spooler.OpenPrinter(request.printer_name, &printer);
+  if (rc == kSuccess) rc = printer->GetInfo(&info);
+  if (rc != kSuccess) return rc;
   if (IsDymoPrinter(request.printer_name, info.driver_name)) {
+    printer.reset();  // the DYMO output reaches the printer through its own calls
     return PrintDymo(spooler, request, info);
   }
   Epl2Job job;
-  ResultCode rc = RenderEpl2Label(*request.template_text, *request.substitutions, request.copies,
-                                  ResolutionOf(info), &job);
+  rc = RenderEpl2Label(*request.template_text, *request.substitutions, request.copies,
+                       ResolutionOf(info), &job);
   if (rc != kSuccess) return rc;
-  return SendRawJob(spooler, request.printer_name, kLabelDocument, job.bytes());
+  return SendRawJobOn(*printer, kLabelDocument, job.bytes());
+}
+
+ResultCode SendRawJobOn(Printer& printer, std::string_view document_name,
+                        std::string_view bytes) {
+  ResultCode rc = printer.StartDoc(document_name);
+  if (rc == kSuccess) rc = printer.StartPage();
+  if (rc == kSuccess) rc = printer.Write(bytes);
+  if (rc == kSuccess) rc = printer.EndPage();
+  if (rc == kSuccess) rc = printer.EndDoc();
+  return rc;
 }

@@ -44,8 +44,7 @@ struct LabelService::Request {
   Action action = Action::kNone;
   std::string paper_type;
   std::uint32_t thickness = 0;
-  std::string reply;           // written by getPrinters / getStatus; else the status reply
-  bool keep_backslash = false;  // a "print" with copies has been handed over
+  std::string reply;  // written by getPrinters / getStatus; else the status reply
 
   void Fail(ResultCode code) {
     if (result == kSuccess) result = code;
@@ -61,10 +60,11 @@ class LabelPairHandler final : public PairHandler {
     service_.ApplyPair(request_, key, value);
   }
 
-  // Substitution values keep their escapes once a label is open, so the EPL2 data fields
-  // get them exactly as sent.
+  // While a label is pending (copies nonzero) values keep their escapes, so the EPL2 data
+  // fields get substitutions exactly as sent. A "template" key or "print" 0 closes the
+  // label, and the values after it drop their backslashes again.
   std::optional<BackslashRule> BackslashOverride() const override {
-    if (request_.keep_backslash) return BackslashRule::kKeepBoth;
+    if (service_.copies_ != 0) return BackslashRule::kKeepBoth;
     return std::nullopt;
   }
 
@@ -166,7 +166,6 @@ void LabelService::OnPrint(Request& request, std::string_view value) {
   } else {
     copies_ = *copies;
   }
-  if (copies_ != 0) request.keep_backslash = true;
   substitutions_.Clear();
 }
 

@@ -1,6 +1,8 @@
 #include "labelsvc/label_service.h"
 
+#include <cups/cups.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -160,6 +162,57 @@ TEST_F(LabelServiceTest, BackslashKeptOnlyAfterPrint) {
       << jobs[0].bytes;
 }
 
+TEST_F(LabelServiceTest, BackslashKeptOnlyWhileALabelIsPending) {
+  // A template after "print" closes the label: the printer name after it drops its
+  // backslash again ("Zeb\ra" names Zebra); the label opened after it keeps its escapes.
+  const std::string tpl = "\"template\":\"" + TemplatePath() + "\"";
+  EXPECT_EQ(Send("{" + tpl + ",\"print\":\"1\"," + tpl +
+                 ",\"printerName\":\"Zeb\\ra\",\"print\":\"1\",\"name\":\"price\","
+                 "\"value\":\"a\\tb\"}"),
+            kSuccessReply);
+  std::vector<FakeSpooler::Job> jobs = NewJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].bytes, Job("A16,24,0,3,1,1,N,\"a\\tb\"\r\n", 1));
+  // "print" 0 closes the label as well (after printing the pending one): the template path
+  // after it drops its backslash ("la\\bel.xml" names label.xml).
+  const std::string escaped_path = dir_.File("la\\bel.xml");
+  EXPECT_EQ(Send("{\"printerName\":\"Zebra\"," + tpl + ",\"print\":\"1\",\"print\":\"0\","
+                 "\"template\":\"" + escaped_path + "\",\"print\":\"3\"}"),
+            kSuccessReply);
+  jobs = NewJobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].bytes, Job("A16,24,0,3,1,1,N,\"price\"\r\n", 1));
+  EXPECT_EQ(jobs[1].bytes, Job("A16,24,0,3,1,1,N,\"price\"\r\n", 3));
+}
+
+TEST_F(LabelServiceTest, LabelJobOpensThePrinterOnce) {
+  EXPECT_EQ(Send("{\"printerName\":\"Zebra\",\"template\":\"" + TemplatePath() +
+                 "\",\"print\":\"1\",\"print\":\"2\"}"),
+            kSuccessReply);
+  std::vector<std::string> calls = spooler_.calls();
+  const std::vector<std::string> one_job = {
+      "OpenPrinter Zebra", "GetInfo Zebra",   "StartDoc Zebra Label", "StartPage Zebra",
+      "Write Zebra " + std::to_string(Job("A16,24,0,3,1,1,N,\"price\"\r\n", 1).size()),
+      "EndPage Zebra",     "EndDoc Zebra",    "ClosePrinter Zebra"};
+  std::vector<std::string> expected = one_job;
+  expected.insert(expected.end(), one_job.begin(), one_job.end());
+  EXPECT_EQ(calls, expected);
+  // A failing bracket call ends the job; the printer is still closed once.
+  spooler_.FailCall(4, OsError(EIO));  // StartPage
+  EXPECT_EQ(Send("{\"printerName\":\"Zebra\",\"template\":\"" + TemplatePath() +
+                 "\",\"print\":\"1\"}"),
+            Reply("Error: 0x10005 Input/output error"));
+  calls = spooler_.calls();
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 5, calls.end()),
+            (std::vector<std::string>{"OpenPrinter Zebra", "GetInfo Zebra",
+                                      "StartDoc Zebra Label", "StartPage Zebra",
+                                      "ClosePrinter Zebra"}));
+  std::vector<FakeSpooler::Job> jobs = NewJobs();
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_FALSE(jobs[2].finished);
+  EXPECT_TRUE(jobs[2].cancelled);
+}
+
 TEST_F(LabelServiceTest, MoreThan128SubstitutionsAreRefused) {
   std::string rows;
   for (int i = 0; i < 129; ++i) rows += ",\"name\":\"n" + std::to_string(i) + "\",\"value\":\"v\"";
@@ -281,18 +334,36 @@ TEST(SerialStatusTextTest, AnswersMapThroughTheStatusTable) {
       {"07\r\n", "Paper or Ribbon Empty"},
       {"84\r\n", "Excessive Media Feeding"},
       {"99\r\n", "Unknown status: 99"},
+      {" 7\r\n", "Paper or Ribbon Empty"},
       {"07\r", "offline"},
       {"007\r\n", "offline"},
       {"", "offline"},
+      // Four bytes without a code are no status answer, never "online".
+      {"\r\n\r\n", "offline"},
+      {"OK\r\n", "offline"},
+      {"-7\r\n", "offline"},
+      {"    ", "offline"},
   };
   for (const Case& c : cases) EXPECT_EQ(SerialStatusText(c.answer), c.text) << c.answer;
 }
 
 TEST_F(LabelServiceTest, DymoPrinterUsesTheDymoOutput) {
   AddPrinter("Shelf", "", "DYMO LabelWriter 450", 300);
+  // The label library is built beside the tests: the label is made and handed to a print
+  // server that cannot be reached, and that failure is the reply.
+  const char* saved = getenv("CUPS_SERVER");
+  std::string previous = saved ? saved : "";
+  setenv("CUPS_SERVER", dir_.File("no-cupsd.sock").c_str(), 1);
+  cupsSetServer(nullptr);  // libcups caches the server per thread
   EXPECT_EQ(Send("{\"printerName\":\"Shelf\",\"template\":\"" + TemplatePath() +
                  "\",\"print\":\"1\"}"),
-            Reply("Error: 0x000D6 labels.dll not found"));
+            Reply("Error: 0x10005 Input/output error"));
+  if (saved) {
+    setenv("CUPS_SERVER", previous.c_str(), 1);
+  } else {
+    unsetenv("CUPS_SERVER");
+  }
+  cupsSetServer(nullptr);
   // The root is read first: its errors come before the library's.
   WriteFileOrDie(dir_.File("bad.xml"), "<label width=\"1\" height=\"1\">");
   EXPECT_EQ(Send("{\"printerName\":\"Shelf\",\"template\":\"" + dir_.File("bad.xml") +

@@ -197,6 +197,7 @@ TEST_F(LabelCupsTest, SerialPrinterStatus) {
       {"00\r\n", "online"},
       {"07\r", "offline"},
       {"007\r\n", "offline"},
+      {"\r\n\r\n", "offline"},  // four bytes but no status code
   };
   for (const Case& c : cases) {
     service_->Write("{\"action\":\"getStatus\",\"printerName\":\"SerialZebra\"}\r\n");

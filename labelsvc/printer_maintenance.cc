@@ -69,7 +69,13 @@ ResultCode Calibrate(Spooler& spooler, std::string_view printer_name) {
 
 std::string SerialStatusText(std::string_view answer) {
   if (answer.size() != kStatusAnswerLength) return std::string(kOffline);
-  // The code is the decimal number at the start of the answer; no digits read 0.
+  // The code is the decimal number at the start of the answer. Four bytes without one (line
+  // noise, an echo) are no status answer: reading them as code 0 would report a printer
+  // that never answered as "online".
+  const std::size_t digits = answer.find_first_not_of(" \t");
+  if (digits == std::string_view::npos || answer[digits] < '0' || answer[digits] > '9') {
+    return std::string(kOffline);
+  }
   std::uint32_t code = static_cast<std::uint32_t>(ParseInteger(answer));
   for (const StatusRow& row : kStatusTable) {
     if (row.code == code) return std::string(row.text);

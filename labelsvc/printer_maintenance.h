@@ -33,8 +33,9 @@ inline constexpr std::string_view kParallelPortStatus = "unknown";
 [[nodiscard]] ResultCode GetPrinterStatus(Spooler& spooler, SerialPorts& ports,
                                           std::string_view printer_name, std::string* status);
 
-/// The status text of a serial answer: exactly four bytes read are a decimal code looked
-/// up in the status table ("Unknown status: <n>" when absent); any other count "offline".
+/// The status text of a serial answer: exactly four bytes read that start with a decimal
+/// code (blanks before it allowed) are looked up in the status table ("Unknown status: <n>"
+/// when absent); any other answer, four bytes without a code included, is "offline".
 [[nodiscard]] std::string SerialStatusText(std::string_view answer);
 
 /// Asks the printer on serial `device` for its status ("^ee\r\n", 10 ms time-outs, one

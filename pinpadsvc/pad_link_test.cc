@@ -203,6 +203,21 @@ TEST_F(PadLinkTest, CancelAndFailuresStillEndTheTransaction) {
   }
 }
 
+TEST_F(PadLinkTest, ReplyFillingTheBufferExactlyIsTakenOneMoreIsNot) {
+  // STX, "710", data, ETX, LRC: 58 data bytes make 64 bytes, 59 make 65.
+  const std::string fits(58, '5');
+  PadWithReplies(com3_, {{"19", {Si("20")}}, {"70", {Stx("710" + fits)}}});
+  PadPort port = OpenCom3();
+  std::string pin;
+  ASSERT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "0", &pin), kSuccess);
+  EXPECT_EQ(pin, fits);
+  PadWithReplies(com3_, {{"19", {Si("20")}}, {"70", {Stx("710" + fits + "5")}}});
+  com3_.written.clear();
+  EXPECT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "0", &pin), pad::kBadAnswer);
+  // No ACK for the refused reply; the transaction end follows its frame directly.
+  EXPECT_EQ(com3_.written, Si("190") + kAck + Stx("701\x1C" "D0.05") + kTransactionEnd);
+}
+
 TEST_F(PadLinkTest, PinEntryWaitsSeventySeconds) {
   PadWithReplies(com3_, {{"19", {Si("20")}}});
   PadPort port = OpenCom3();

@@ -11,6 +11,7 @@ packages=(
   libinih-dev
   libssl-dev openssl nginx-light curl
   libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libzint-dev zbar-tools
+  printer-driver-dymo cups-filters ghostscript
   python3 file xxd
 )
 

@@ -48,6 +48,8 @@ TEST(RequestValidationTest, InitializeChecksInOrderAndActionEmptiesTheMid) {
                {"{\"mid\":\"5\",\"action\":\"initialize\",\"streamFolder\":\"/"
                 "s\",\"saveFolder\":\"/d\"}",
                 "{\"status\":\"Error: 0x000CB No parameter 'mid'\",\"mid\":\"\"}\r\n"},
+               // A line without any object: no action.
+               {"", "{\"status\":\"Error: 0x000D2 No parameter 'action'\",\"mid\":\"\"}\r\n"},
                {"{\"mid\":\"5\"}",
                 "{\"status\":\"Error: 0x000D2 No parameter 'action'\",\"mid\":\"5\"}\r\n"},
                {"{\"action\":\"copy\",\"mid\":\"5\"}",

@@ -116,19 +116,24 @@ TEST_F(ScriptedServerTest, EarlyCloseAtEveryStageIsAFailure) {
   }
 }
 
+// Which pieces a loaded machine delivers together is not fixed, so the exact pacing is
+// tested on a manual clock (fetch_file_test.cc); here at least one event must come between
+// the begin line and the final event.
 TEST_F(ScriptedServerTest, SlowBodyReportsPacedProgressBeforeTheFinalEvent) {
   ScriptedHttpServer server(
       {{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", "abc", "def", "ghi"}, milliseconds(300)});
   std::string lines = session_.Request(
       FetchsvcSession::StreamJson(server.Url("/s"), "s.txt", ",\"progress\":\"true\""));
   const std::string progress = "{\"event\":\"progress\",\"name\":\"f\",\"bytesLoaded\":\"";
-  EXPECT_EQ(lines.rfind(kBegin, 0), 0u) << lines;
-  EXPECT_NE(lines.find(progress + "3\",\"bytesTotal\":\"9\"}\r\n"), std::string::npos) << lines;
-  EXPECT_NE(lines.find(progress + "6\",\"bytesTotal\":\"9\"}\r\n"), std::string::npos) << lines;
-  EXPECT_NE(lines.find(progress + "9\",\"bytesTotal\":\"9\"}\r\n"
-                                  "{\"event\":\"complete\",\"name\":\"f\"}\r\n"),
-            std::string::npos)
-      << lines;
+  const std::string final_lines = progress + "9\",\"bytesTotal\":\"9\"}\r\n" +
+                                  "{\"event\":\"complete\",\"name\":\"f\"}\r\n";
+  ASSERT_EQ(lines.rfind(kBegin, 0), 0u) << lines;
+  ASSERT_GE(lines.size(), kBegin.size() + final_lines.size()) << lines;
+  EXPECT_EQ(lines.substr(lines.size() - final_lines.size()), final_lines) << lines;
+  std::string middle = lines.substr(kBegin.size(), lines.size() - kBegin.size() - final_lines.size());
+  const std::string at3 = progress + "3\",\"bytesTotal\":\"9\"}\r\n";
+  const std::string at6 = progress + "6\",\"bytesTotal\":\"9\"}\r\n";
+  EXPECT_TRUE(middle == at3 || middle == at6 || middle == at3 + at6) << lines;
   EXPECT_EQ(Saved("s.txt"), "abcdefghi");
 }
 
@@ -144,12 +149,13 @@ TEST_F(ScriptedServerTest, ASecondRequestInTheSameReadWaitsForTheFirstTransfer) 
   EXPECT_EQ(Saved("2.txt"), "abcd");
 }
 
-// The real socket path's readiness wait, with a short time-out in place of 30 seconds.
+// The real socket path's readiness wait, with 2 seconds in place of 30 (long enough for the
+// server thread to answer on a loaded machine).
 TEST(NetworkStallTest, AServerThatGoesSilentEndsTheTransferWithTimeOut) {
   ScriptedHttpServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"}, {}, true});
   TempDir stream_dir;
   TempDir save_dir;
-  auto opener = MakeNetworkOpener(SystemClock(), {milliseconds(5000), milliseconds(300)});
+  auto opener = MakeNetworkOpener(SystemClock(), {milliseconds(5000), milliseconds(2000)});
   ReplyWriter writer(-1);  // lines are not under test here
   FetchContext context{*opener, SystemClock(), writer};
   StreamRequest request{"GET", false, "f", server.Url("/stall"), "s.txt", {}};

@@ -1,0 +1,38 @@
+// Binding the label library liblabels.so: loaded once per process from the executable's
+// folder, its 29 entry points looked up by name for every DYMO job.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/result_code.h"
+#include "labelsvc/labels/labels_api.h"
+
+inline constexpr ResultCode kDymoLibraryMissing = 214;  // "labels.dll not found"
+inline constexpr const char* kDymoLibraryFile = "liblabels.so";
+inline constexpr int kDymoEntryPointCount = 29;
+
+/// The entry point names, in look-up order.
+extern const std::array<const char*, kDymoEntryPointCount> kDymoEntryPointNames;
+
+/// The seven entry points the service calls, and every address found by name.
+struct DymoSdk {
+  int (*SetShadow)(int) = nullptr;
+  int (*NewLabel)(const char*) = nullptr;
+  int (*AddObject)(const char*, const char*, LabelsRect, int, const void*) = nullptr;
+  intptr_t (*FindObject)(const char*) = nullptr;
+  int (*DeleteLabelObject)(intptr_t) = nullptr;
+  int (*DrawLabel)(const LabelsDrawTarget*) = nullptr;
+  int (*PrintLabel)(const char*, int, int, int) = nullptr;
+  std::array<void*, kDymoEntryPointCount> addresses{};
+};
+
+/// The folder of the running executable followed by `suffix` ("/liblabels.so").
+std::string ModuleDirPath(std::string_view suffix);
+
+/// Loads the library at `path` unless one is loaded already (it is never unloaded), then
+/// looks up the 29 names into `sdk`. 214 when the library cannot be loaded or lacks one
+/// of the seven entry points the service calls (calling a missing one would crash).
+[[nodiscard]] ResultCode BindDymoLibrary(const std::string& path, DymoSdk* sdk);

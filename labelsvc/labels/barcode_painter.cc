@@ -1,0 +1,129 @@
+// Barcodes: zint encodes, we draw its module matrix. A module is a whole number of device
+// pixels, drawn without antialiasing, so every bar of a width class has the same width at
+// any resolution and scanners read it back.
+#include <pango/pangocairo.h>
+#include <zint.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "labelsvc/labels/barcode_types.h"
+#include "labelsvc/labels/object_painter.h"
+
+namespace labels {
+namespace {
+
+constexpr double kTextBandTwips = 210;     // room the service adds for the text line (3.7 mm)
+constexpr double kTextPoints = 7;
+constexpr double kDefaultHeightTwips = 720;
+constexpr int kTextAbove = 1;
+constexpr int kTextBelow = 2;
+
+struct SymbolDeleter {
+  void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
+};
+using Symbol = std::unique_ptr<zint_symbol, SymbolDeleter>;
+
+Symbol Encode(const BarcodeType& type, const std::string& text) {
+  Symbol symbol(ZBarcode_Create());
+  symbol->symbology = type.zint_symbology;
+  symbol->option_2 = type.zint_option_2;
+  symbol->input_mode = DATA_MODE;
+  const int result = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(text.data()),
+                                     static_cast<int>(text.size()));
+  if (result >= ZINT_ERROR || symbol->width <= 0 || symbol->rows <= 0) return nullptr;
+  return symbol;
+}
+
+bool ModuleIsSet(const zint_symbol& symbol, int row, int column) {
+  return (symbol.encoded_data[row][column / 8] >> (column % 8)) & 1;
+}
+
+// The module width in twips, rounded to whole device pixels of the current transform.
+double ModuleTwips(cairo_t* cr, uint32_t bar_width_step) {
+  const double wanted = 14.0 + 7.0 * bar_width_step;
+  double dx = wanted, dy = 0;
+  cairo_user_to_device_distance(cr, &dx, &dy);
+  const double device = std::hypot(dx, dy);
+  const double pixels = std::max(1.0, std::round(device));
+  return wanted * pixels / device;
+}
+
+void PaintHumanReadable(cairo_t* cr, const char* text, double x, double y, double width) {
+  struct GObjectDeleter {
+    void operator()(void* object) const { g_object_unref(object); }
+  };
+  std::unique_ptr<PangoLayout, GObjectDeleter> layout(pango_cairo_create_layout(cr));
+  pango_cairo_context_set_resolution(pango_layout_get_context(layout.get()), 72);
+  pango_layout_context_changed(layout.get());
+  PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans");
+  pango_font_description_set_absolute_size(font, kTextPoints * 20 * PANGO_SCALE);
+  pango_layout_set_font_description(layout.get(), font);
+  pango_font_description_free(font);
+  pango_layout_set_text(layout.get(), text, -1);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
+  const double text_width = static_cast<double>(logical.width) / PANGO_SCALE;
+  cairo_move_to(cr, x + (width - text_width) / 2, y);
+  pango_cairo_show_layout(cr, layout.get());
+}
+
+}  // namespace
+
+void PaintBarcode(cairo_t* cr, const LabelObject& object, const BarcodeObject& barcode) {
+  const BarcodeType* type = FindBarcodeType(barcode.type);
+  if (type == nullptr) return;
+  const Symbol symbol = Encode(*type, barcode.text);
+  if (!symbol) return;  // data the symbology cannot carry draws nothing
+
+  const LabelsRect& p = object.position;
+  const bool turned = object.angle == 90 || object.angle == 270;
+  double height = turned ? p.width : p.height;
+  if (height <= 0 || height >= kUnboundedTwips) height = kDefaultHeightTwips;
+  const double module = ModuleTwips(cr, barcode.bar_width_step);
+  const double width = module * symbol->width;
+
+  const bool with_text = (barcode.text_position == kTextAbove ||
+                          barcode.text_position == kTextBelow) &&
+                         symbol->text[0] != '\0' && height > 2 * kTextBandTwips;
+  const double bars_top = with_text && barcode.text_position == kTextAbove ? kTextBandTwips : 0;
+  const double bars_height = with_text ? height - kTextBandTwips : height;
+
+  PlaceTurned(cr, p.x, p.y, object.angle, width, height);
+  SetColour(cr, 0);
+
+  // Rows share the bar height in proportion to zint's row heights (stacked and 4-state
+  // symbols have several rows); without heights they share it equally.
+  double total = 0;
+  for (int row = 0; row < symbol->rows; ++row) total += std::max(0.0f, symbol->row_height[row]);
+  const bool equal_rows = total <= 0;
+  if (equal_rows) total = symbol->rows;
+  cairo_save(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  double y = bars_top;
+  for (int row = 0; row < symbol->rows; ++row) {
+    const double share = equal_rows ? 1.0 : std::max(0.0f, symbol->row_height[row]);
+    const double row_height = bars_height * share / total;
+    for (int column = 0; column < symbol->width;) {
+      if (!ModuleIsSet(*symbol, row, column)) {
+        ++column;
+        continue;
+      }
+      int end = column;
+      while (end < symbol->width && ModuleIsSet(*symbol, row, end)) ++end;
+      cairo_rectangle(cr, column * module, y, (end - column) * module, row_height);
+      column = end;
+    }
+    y += row_height;
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
+
+  if (with_text) {
+    const double text_top = barcode.text_position == kTextAbove ? 0 : bars_height;
+    PaintHumanReadable(cr, reinterpret_cast<const char*>(symbol->text), 0, text_top, width);
+  }
+}
+
+}  // namespace labels

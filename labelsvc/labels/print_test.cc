@@ -1,0 +1,63 @@
+// PrintLabel through a private CUPS server to a fake network printer whose queue uses the
+// DYMO LabelWriter driver (Debian's printer-driver-dymo): the driver's raster arrives for a
+// page of the label stock's size.
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "labelsvc/labels/labels_api.h"
+#include "labelsvc/labels/test_canvas.h"
+#include "tests/cups_server.h"
+#include "tests/fake_printer.h"
+
+namespace {
+
+constexpr const char* kDriverModel = "dymo:0/cups/model/lw450.ppd";
+
+// The LabelWriter command stream starts each label with ESC L and its length in lines (two
+// bytes, high first) and ends it with ESC E; the lines between are the driver's raster.
+std::vector<int> LabelLengths(const std::string& job) {
+  std::vector<int> lengths;
+  for (size_t at = job.find("\x1bL"); at != std::string::npos && at + 3 < job.size();
+       at = job.find("\x1bL", at + 4)) {
+    lengths.push_back(static_cast<unsigned char>(job[at + 2]) * 256 +
+                      static_cast<unsigned char>(job[at + 3]));
+  }
+  return lengths;
+}
+
+TEST(PrintLabelTest, TheDymoDriverGetsAPageOfTheStocksSize) {
+  if (access("/usr/lib/cups/filter/raster2dymolw", X_OK) != 0) {
+    GTEST_SKIP() << "printer-driver-dymo is not installed";
+  }
+  PrivateCupsServer server;
+  ASSERT_TRUE(server.ok());
+  FakePrinter printer;
+  ASSERT_TRUE(labels_test::RunCommand("lpadmin -h '" + server.socket_path() +
+                                      "' -p DYMO_LW -E -v " + printer.uri() + " -m " +
+                                      kDriverModel + " -o cupsSNMPSupplies=false 2>&1; "
+                                      "cupsenable -h '" + server.socket_path() + "' DYMO_LW; "
+                                      "cupsaccept -h '" + server.socket_path() + "' DYMO_LW; echo ok")
+                  .ends_with("ok\n"));
+
+  labels_test::StockFolder folder("30346 1/2 in x 1-7/8 in", "Landscape", 2700, 720);
+  ASSERT_EQ(NewLabel("30346 1/2 in x 1-7/8 in"), kLabelsOk);
+  ASSERT_EQ(labels_test::AddText("t", {100, 100, 100000, 100000}, 0, "Hello DYMO"), kLabelsOk);
+  const LabelsLineRecord line{2500, 0, 2, 0};
+  ASSERT_EQ(AddObject("LINE", "LINE", {100, 600, 2500, 1}, 0, &line), kLabelsOk);
+  ASSERT_EQ(PrintLabel("DYMO_LW", 0, 2, 0), kLabelsOk);
+
+  const std::string job = printer.WaitJob(std::chrono::seconds(90));
+  ASSERT_FALSE(job.empty());
+  // The landscape label is fed turned: 0.5 inch across the head and 1.875 inch (562 lines
+  // at the driver's 300 dpi) long; one label per copy.
+  EXPECT_EQ(LabelLengths(job), (std::vector<int>{562, 562})) << job.size() << " bytes";
+  EXPECT_TRUE(job.ends_with("\x1b" "E")) << job.size() << " bytes";
+  EXPECT_GT(job.size(), 2000u);  // raster lines, not an empty page
+}
+
+}  // namespace

@@ -186,9 +186,14 @@ class Scan {
     return variant_.backslash;
   }
 
+  void Overflow() {
+    if (!overflow_) handler_.OnOverflow();
+    overflow_ = true;
+  }
+
   void AppendKey(char c) {
     if (wp_ >= kKeyCapacity) {
-      overflow_ = true;
+      Overflow();
       return;
     }
     key_[wp_++] = c;
@@ -196,7 +201,7 @@ class Scan {
 
   void AppendValue(char c) {
     if (wp_ >= variant_.value_capacity) {
-      overflow_ = true;
+      Overflow();
       return;
     }
     value_[wp_++] = c;

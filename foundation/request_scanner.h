@@ -39,6 +39,9 @@ class PairHandler {
   virtual void OnPair(std::string_view key, std::string_view value) = 0;
   /// Every "{" or "}" outside quotes, with the depth after it (periphsvc acts on them).
   virtual void OnBrace(char /*brace*/, int /*depth*/) {}
+  /// Called once, when a key or value first outgrows its buffer; from then on no pair is
+  /// handed over, but braces still are (periphsvc stops its element work here).
+  virtual void OnOverflow() {}
   /// Overrides the variant's backslash rule from now on (labelsvc after "print").
   virtual std::optional<BackslashRule> BackslashOverride() const { return std::nullopt; }
 };

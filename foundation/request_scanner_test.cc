@@ -199,6 +199,24 @@ TEST(RequestScanner, LimitsAreHeldAndOverflowRefuses) {
   EXPECT_TRUE(ScanText(object("k", v1024), kTransfer.scanner).result.overflow);
 }
 
+TEST(RequestScanner, OverflowIsReportedOnceAndBracesStillArrive) {
+  class Counter : public PairHandler {
+   public:
+    void OnPair(std::string_view, std::string_view) override { ++pairs; }
+    void OnBrace(char, int) override { ++braces; }
+    void OnOverflow() override { ++overflows; }
+    int pairs = 0, braces = 0, overflows = 0;
+  };
+  std::string chunk = "{\"a\":\"1\",\"k\":\"" + std::string(300, 'v') + "\",\"d\":[{\"" +
+                      std::string(70, 'k') + "\":\"x\"}]}";
+  Counter counter;
+  ScanResult result = ScanObject(chunk.data(), 0, kTableSync.scanner, counter);
+  EXPECT_TRUE(result.overflow);
+  EXPECT_EQ(counter.pairs, 1);
+  EXPECT_EQ(counter.overflows, 1);
+  EXPECT_EQ(counter.braces, 4);
+}
+
 TEST(RequestScanner, UnfinishedObjects) {
   const struct {
     std::string text;

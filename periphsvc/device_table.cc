@@ -41,6 +41,8 @@ std::optional<std::size_t> DeviceTable::RegisterDevice(std::string_view name,
   record.transport = transport;
   record.unseen_count = 0;
   record.claim_level = ClaimLevel::kClaimed;
+  // A port device never reads a profile: it must not inherit the former printer's bytes.
+  if (!match) record.init_sequence.clear();
   for (ScrollRow& row : record.rows) row.text.clear();
   return index;
 }

@@ -66,6 +66,7 @@ class DeviceTable {
   /// Adds 1 to every record's unseen count below the limit (start of an enumeration).
   void MarkAllUnseen();
   /// The record of `name` and `kind` (or a stale slot, or a new one), refreshed as seen.
+  /// A reused stale slot starts with an empty init sequence.
   /// nullopt when the table is full: the device is then not listed.
   std::optional<std::size_t> RegisterDevice(std::string_view name, std::string_view description,
                                             DeviceKind kind, std::string_view type,

@@ -1,8 +1,15 @@
 // The real program over pipes, with customer displays on pseudo-terminals mapped as COMn.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include "periphsvc/customer_display.h"
 #include "tests/pty_ports.h"
@@ -46,11 +53,14 @@ TEST_F(DisplayProcessTest, WritesLandAtTheirColumns) {
                 "{\"row\":2,\"text\":\"TOTAL 12.50\",\"align\":\"right\"},"
                 "{\"row\":2,\"text\":\"TOTAL 12.50\",\"align\":\"center\"},"
                 "{\"type\":\"text\",\"row\":1,\"text\":\"TOTAL 12.50\"},"
-                "{\"row\":1,\"text\":\"" + std::string(25, 'x') + "\"}],\"mid\":\"w\"}"),
+                "{\"row\":1,\"text\":\"" + std::string(25, 'x') + "\"},"
+                "{\"row\":2,\"align\":\"center\",\"text\":\"" + std::string(22, 'y') + "\"}],"
+                "\"mid\":\"w\"}"),
             "{\"status\":\"success\",\"mid\":\"w\"}\r\n");
   EXPECT_EQ(displays_[0].ReadUntilQuiet(),
             "\x1F\x24\x0A\x02TOTAL 12.50\x1F\x24\x05\x02TOTAL 12.50\x1F\x24\x01\x01TOTAL 12.50"
-            "\x1F\x24\x01\x01"s + std::string(20, 'x'));
+            "\x1F\x24\x01\x01"s + std::string(20, 'x') + "\x1F\x24\x01\x02"s +
+                std::string(20, 'y'));
   EXPECT_EQ(Ask("{\"action\":\"displayClear\",\"devices\":\"COM1\",\"mid\":\"c\"}"),
             "{\"status\":\"success\",\"mid\":\"c\"}\r\n");
   EXPECT_EQ(displays_[0].ReadUntilQuiet(), "\x0C");
@@ -76,21 +86,49 @@ TEST_F(DisplayProcessTest, ClaimedDisplayIsExclusive) {
   EXPECT_EQ(displays_[1].ReadUntilQuiet(), "\x1F\x24\x01\x01X");
 }
 
-TEST_F(DisplayProcessTest, ScrollRunsThroughTheRowAndStopsOnWrite) {
-  EXPECT_EQ(Ask("{\"action\":\"displayScroll\",\"devices\":\"COM1\",\"data\":"
-                "{\"row\":1,\"text\":\"HELLO\",\"speed\":5},\"mid\":\"s\"}"),
-            "{\"status\":\"success\",\"mid\":\"s\"}\r\n");
+// Everything that arrives within `wait`: bounded, so a display that never falls quiet
+// fails the test instead of hanging it.
+std::string Drain(PtyDevice& display, std::chrono::milliseconds wait = std::chrono::seconds(1)) {
+  return display.Read(1 << 20, wait);
+}
+
+TEST_F(DisplayProcessTest, ScrollRunsThroughTheRowAndStops) {
+  const std::string scroll =
+      "{\"action\":\"displayScroll\",\"devices\":\"COM1\",\"data\":"
+      "{\"row\":1,\"text\":\"HELLO\",\"speed\":5},\"mid\":\"s\"}";
+  EXPECT_EQ(Ask(scroll), "{\"status\":\"success\",\"mid\":\"s\"}\r\n");
+  std::vector<std::string> frames;
+  for (int position = 0; position <= 25; ++position) frames.push_back(displays_[0].Read(24));
+  const std::string head = "\x1F\x24\x01\x01"s;
+  EXPECT_EQ(frames[0], head + std::string(19, ' ') + "H");
+  EXPECT_EQ(frames[19], head + "HELLO" + std::string(15, ' '));
+  EXPECT_EQ(frames[24], head + std::string(20, ' '));
+  EXPECT_EQ(frames[25], frames[0]);  // and again from position 0
   for (int position = 0; position <= 25; ++position) {
-    const std::string expected = ScrollFrameAt("HELLO", 1, position % 25);
-    ASSERT_EQ(displays_[0].Read(24), expected) << position;
+    EXPECT_EQ(frames[position], ScrollFrameAt("HELLO", 1, position % 25)) << position;
   }
-  EXPECT_EQ(displays_[0].Read(0).size(), 0u);
-  // A scrolling display is claimed; a write stops the scrolling.
+  // A write stops the scrolling: whole frames, then the write, then nothing.
+  EXPECT_EQ(Ask("{\"action\":\"displayWrite\",\"devices\":\"COM1\",\"data\":"
+                "{\"row\":2,\"text\":\"STOP\"},\"mid\":\"w\"}"),
+            "{\"status\":\"success\",\"mid\":\"w\"}\r\n");
+  std::string tail = Drain(displays_[0]);
+  ASSERT_GE(tail.size(), 8u);
+  EXPECT_EQ(tail.substr(tail.size() - 8), "\x1F\x24\x01\x02STOP"s);
+  EXPECT_EQ((tail.size() - 8) % 24, 0u);
+  EXPECT_EQ(Drain(displays_[0], std::chrono::milliseconds(500)), "");
+  // Restarted, it begins at position 0 again; a getDevices stops it, and a row other than
+  // 1 or 2 changes nothing.
+  EXPECT_EQ(Ask(scroll), "{\"status\":\"success\",\"mid\":\"s\"}\r\n");
+  EXPECT_EQ(displays_[0].Read(24), frames[0]);
   EXPECT_NE(Ask("{\"action\":\"getDevices\",\"mid\":\"g\"}")
                 .find("{\"name\":\"COM1\",\"type\":\"LineDisplay\",\"desc\":"),
             std::string::npos);
-  displays_[0].ReadUntilQuiet();
-  EXPECT_EQ(displays_[0].ReadUntilQuiet(std::chrono::milliseconds(300)), "");
+  EXPECT_EQ(Drain(displays_[0]).size() % 24, 0u);
+  EXPECT_EQ(Drain(displays_[0], std::chrono::milliseconds(500)), "");
+  EXPECT_EQ(Ask("{\"action\":\"displayScroll\",\"devices\":\"COM1\",\"data\":"
+                "{\"row\":3,\"text\":\"HELLO\"},\"mid\":\"3\"}"),
+            "{\"status\":\"success\",\"mid\":\"3\"}\r\n");
+  EXPECT_EQ(Drain(displays_[0], std::chrono::milliseconds(500)), "");
 }
 
 // Checks that `stream` is a run of whole scroll frames, each the next position of its row.
@@ -119,38 +157,70 @@ TEST_F(DisplayProcessTest, TwoDisplaysScrollWhileTheMainThreadWorks) {
                 "{\"status\":\"success\",\"mid\":\"s\"}\r\n");
     }
   }
-  constexpr std::size_t kFramesPerDisplay = 400;
+  constexpr std::size_t kFramesPerDisplay = 1500;
   std::string streams[2];
+  std::atomic<int> readers_done{0};
   std::thread readers[2];
   for (int d = 0; d < 2; ++d) {
     readers[d] = std::thread([&, d] {
       while (streams[d].size() < kFramesPerDisplay * 24) {
         std::string got = displays_[d].Read(24, std::chrono::seconds(10));
-        if (got.empty()) return;
+        if (got.empty()) break;
         streams[d] += got;
       }
+      ++readers_done;
     });
   }
-  // Meanwhile: receipts and writes on the third display, state queries on the scrolling
-  // ones (each takes their lock).
-  int replies = 0;
-  for (int i = 0; i < 150; ++i) {
-    std::string line = Ask(
+  // Meanwhile, until both have their frames: receipts and writes on the third display,
+  // state queries on the scrolling ones (each takes their lock).
+  const std::string receipt = "\x1B\x21\x00\x1B\x61\x00R\x1B\x21\x00\r\n"s;
+  const std::string write = "\x1F\x24\x01\x02W"s;
+  int rounds = 0;
+  int good_replies = 0;
+  std::string third;
+  while (readers_done < 2) {
+    service_->Write(
         "{\"action\":\"receiptPrint\",\"devices\":\"COM3\",\"data\":[{\"type\":\"text\","
         "\"text\":\"R\"}],\"mid\":\"r\"}\r\n{\"action\":\"displayWrite\",\"devices\":\"COM3\","
         "\"data\":{\"row\":2,\"text\":\"W\"},\"mid\":\"w\"}\r\n{\"action\":\"printerState\","
-        "\"devices\":\"COM" + std::to_string(1 + i % 2) + "\",\"mid\":\"p\"}");
-    if (line == "{\"status\":\"success\",\"mid\":\"r\"}\r\n") ++replies;
-    service_->ReadLine();
-    service_->ReadLine();
-    displays_[2].ReadUntilQuiet(std::chrono::milliseconds(1));
+        "\"devices\":\"COM" + std::to_string(1 + rounds % 2) + "\",\"mid\":\"p\"}\r\n");
+    std::string replies;
+    for (int i = 0; i < 3; ++i) replies += service_->ReadLine(std::chrono::seconds(30));
+    if (replies == "{\"status\":\"success\",\"mid\":\"r\"}\r\n"
+                   "{\"status\":\"success\",\"mid\":\"w\"}\r\n"
+                   "{\"status\":\"success\",\"state\":\"\",\"mid\":\"p\"}\r\n") {
+      ++good_replies;
+    }
+    ++rounds;
+    third += displays_[2].ReadUntilQuiet(std::chrono::milliseconds(1));
   }
   for (std::thread& t : readers) t.join();
-  EXPECT_EQ(replies, 150);
+  third += displays_[2].ReadUntilQuiet();
+  EXPECT_EQ(good_replies, rounds);
+  std::string expected_third;
+  for (int i = 0; i < rounds; ++i) expected_third += receipt + write;
+  EXPECT_EQ(third, expected_third) << rounds << " rounds";
   for (int d = 0; d < 2; ++d) {
     EXPECT_EQ(streams[d].size(), kFramesPerDisplay * 24) << d;
     ExpectWholeFrames(streams[d], texts);
   }
+}
+
+// A BMP file header and info header with the given fields, then `pixels`.
+std::string BmpFile(std::int32_t width, std::int32_t height, std::uint16_t bits,
+                    std::uint32_t pixel_offset, const std::string& pixels) {
+  std::string file = "BM" + std::string(52, '\0');
+  auto put = [&](int at, std::uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put(2, static_cast<std::uint32_t>(54 + pixels.size()), 4);
+  put(10, pixel_offset, 4);
+  put(14, 40, 4);
+  put(18, static_cast<std::uint32_t>(width), 4);
+  put(22, static_cast<std::uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, bits, 2);
+  return file + pixels;
 }
 
 TEST_F(DisplayProcessTest, HostileInputGetsAnErrorReply) {
@@ -163,17 +233,105 @@ TEST_F(DisplayProcessTest, HostileInputGetsAnErrorReply) {
   while (huge.size() < 10 * 1024 * 1024 - 16) huge += "\"COM1\",";
   huge += "\"COM1\"]}";
   EXPECT_EQ(Ask(huge), "{\"status\":\"success\",\"mid\":\"big\"}\r\n");
-  // Hostile bitmaps sent to a display as a "receipt": refused, never a crash.
-  WriteFileOrDie(work_.File("huge.bmp"),
-                 "BM" + std::string(8, '\0') + "\x3E\0\0\0\x28\0\0\0\xFF\xFF\xFF\x7F\xFF\xFF\xFF\x7F"s +
-                     "\x01\0\x01\0"s + std::string(32, '\0'));
-  EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"COM3\",\"data\":{\"type\":\"img\","
-                "\"img\":\"" + work_.File("huge.bmp") + "\"},\"mid\":\"b\"}"),
-            "{\"status\": \"Error: 0x00008 Cannot open bitmap file.\",\"mid\":\"b\"}\r\n");
+  // Beyond 10 MiB: the first 10 MiB are answered as bad JSON, the rest as text that is no
+  // request; the service goes on.
+  std::string over = "{\"action\":\"displayWrite\",\"mid\":\"over\",\"devices\":[";
+  while (over.size() < 10 * 1024 * 1024 + 4096) over += "\"COM1\",";
+  service_->Write(over + "\"COM1\"]}\r\n{\"action\":\"labelPrint\",\"mid\":\"alive\"}\r\n");
+  EXPECT_EQ(service_->ReadLine(std::chrono::seconds(60)),
+            "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"over\"}\r\n");
+  for (int i = 0;; ++i) {
+    const std::string line = service_->ReadLine(std::chrono::seconds(30));
+    if (line == "{\"status\":\"success\",\"mid\":\"alive\"}\r\n") break;
+    ASSERT_EQ(line, "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"\"}\r\n");
+    ASSERT_LT(i, 100);
+  }
+  // Hostile bitmaps sent to a display as a "receipt": refused, never a crash or overrun.
+  const std::string rows(4 * 8, '\0');  // 8 rows of a 16-dot 1-bit image
+  const std::string bitmaps[] = {
+      "",
+      "BM",
+      "not a bitmap at all, but long enough to hold a header's fields",
+      BmpFile(16, 8, 1, 54, rows.substr(0, 31)),             // truncated pixel data
+      BmpFile(16, 8, 1, 54, rows).substr(0, 40),             // truncated header
+      BmpFile(0, 8, 1, 54, rows),                            // width 0
+      BmpFile(-16, 8, 1, 54, rows),                          // negative width
+      BmpFile(16, 0, 1, 54, rows),                           // height 0
+      BmpFile(16, 8, 24, 54, rows),                          // 24 bits per pixel
+      BmpFile(16, 8, 1, 0xFFFFFFF0, rows),                   // pixels beyond the file
+      BmpFile(0x7FFFFFFF, 0x7FFFFFFF, 1, 54, rows),          // enormous both ways
+      BmpFile(16, -0x7FFFFFFF, 1, 54, rows),                 // enormous, top-down
+      BmpFile(65535, 1000, 1, 54, std::string(8192 * 1000, '\0')),  // beyond the print buffer
+  };
+  for (std::size_t i = 0; i < std::size(bitmaps); ++i) {
+    WriteFileOrDie(work_.File("hostile.bmp"), bitmaps[i]);
+    EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"COM3\",\"data\":{\"type\":\"img\","
+                  "\"img\":\"" + work_.File("hostile.bmp") + "\"},\"mid\":\"b\"}"),
+              "{\"status\": \"Error: 0x00008 Cannot open bitmap file.\",\"mid\":\"b\"}\r\n")
+        << i;
+  }
+  // An image path too long for its buffer is refused as bad JSON, not tried cut.
+  EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"mid\":\"p\",\"devices\":\"COM3\",\"data\":"
+                "{\"type\":\"img\",\"img\":\"" + std::string(300, 'x') + "\"}}"),
+            "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"p\"}\r\n");
+  EXPECT_EQ(displays_[2].ReadUntilQuiet(), "");  // nothing of it reached the device
   EXPECT_EQ(Ask("{\"action\":\"labelPrint\",\"mid\":\"alive\"}"),
             "{\"status\":\"success\",\"mid\":\"alive\"}\r\n");
   service_->CloseInput();
   EXPECT_EQ(service_->WaitExit(), 0);
+}
+
+// A front-end that stops reading replies must not kill the service: the write fails, the
+// service carries on and ends normally when its input closes.
+TEST(PeriphsvcOutput, ClosedOutputIsNoReasonToDie) {
+  int in[2];
+  int out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+  TempDir work;
+  TempPortsFolder no_ports;
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) {
+    if (std::string_view(*e).rfind("CUPS_SERVER=", 0) != 0) env_text.emplace_back(*e);
+  }
+  env_text.push_back("CUPS_SERVER=" + work.File("no-cups.sock"));
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = BinPath("periphsvc");
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  close(out[0]);  // nobody reads the replies
+  const std::string requests = "{\"action\":\"labelPrint\",\"mid\":\"1\"}\r\n";
+  ASSERT_EQ(write(in[1], requests.data(), requests.size()),
+            static_cast<ssize_t>(requests.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(write(in[1], requests.data(), requests.size()),
+            static_cast<ssize_t>(requests.size()));
+  close(in[1]);
+  int status = 0;
+  pid_t done = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the service did not end";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -90,16 +90,19 @@ class FakePort final : public SerialPort {
     state_.open.insert(name_);
   }
   ~FakePort() override { state_.open.erase(name_); }
+  // The port as another program left it: everything differs from what a display needs.
   ResultCode GetSettings(LineSettings* s) override {
-    *s = LineSettings{};
-    s->baud = 1200;
+    *s = LineSettings{1200, 7, Parity::kEven, StopBits::kTwo, true, true, true, false, false};
     return 0;
   }
   ResultCode SetSettings(const LineSettings& s) override {
     settings = s;
     return 0;
   }
-  ResultCode SetTimeouts(const PortTimeouts&) override { return 0; }
+  ResultCode SetTimeouts(const PortTimeouts& t) override {
+    timeouts = t;
+    return 0;
+  }
   ResultCode Read(void*, std::size_t, std::size_t* got) override {
     *got = 0;
     return 0;
@@ -110,6 +113,7 @@ class FakePort final : public SerialPort {
     return 0;
   }
   LineSettings settings;
+  PortTimeouts timeouts;
 
  private:
   FakePortsState& state_;

@@ -1,5 +1,6 @@
 // periphsvc: the POS peripheral service. Wiring only: the platform backends, the device
 // table, the command loop on standard input.
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -33,6 +34,9 @@ void RawConsole() {
 }  // namespace
 
 int main() {
+  // A front-end that stopped reading must not end the service: failed writes are ignored
+  // (libcups happens to ignore SIGPIPE too; do not depend on that).
+  signal(SIGPIPE, SIG_IGN);
   const bool console = isatty(0) != 0;
   if (console) RawConsole();
 

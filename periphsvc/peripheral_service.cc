@@ -186,6 +186,11 @@ class RequestHandler final : public PairHandler {
 
   void OnPair(std::string_view key, std::string_view value) override;
   void OnBrace(char brace, int depth) override;
+  // A value too long for its buffer refuses the request at once: the element it belongs to
+  // must not be printed or shown without it.
+  void OnOverflow() override {
+    if (!Failed()) r_.result = kBadJson;
+  }
 
   // End of the request object: the flags, the added members.
   void FinishRequest();

@@ -207,4 +207,63 @@ TEST_F(ServiceTest, DisplayWriteClearAndScrollRows) {
             "{\"status\":\"success\",\"mid\":\"p\"}\r\n");
 }
 
+TEST_F(ServiceTest, ClaimedPortRunsAtDisplayLineSettings) {
+  ASSERT_NE(Ask("{\"action\":\"claimDevices\",\"devices\":\"COM3\"}"), "");
+  DeviceRecord& record = table_.at(2);
+  MutexLock lock(record.mutex);
+  auto* port = dynamic_cast<FakePort*>(record.port.get());
+  ASSERT_NE(port, nullptr);
+  // 9600 8N1, no parity check, no hardware flow control, DTR and RTS up; XON/XOFF as it was.
+  const LineSettings& s = port->settings;
+  EXPECT_EQ(s.baud, 9600u);
+  EXPECT_EQ(s.data_bits, 8);
+  EXPECT_EQ(s.parity, Parity::kNone);
+  EXPECT_EQ(s.stop_bits, StopBits::kOne);
+  EXPECT_FALSE(s.parity_check);
+  EXPECT_FALSE(s.rts_cts);
+  EXPECT_TRUE(s.xon_xoff);
+  EXPECT_TRUE(s.dtr_on);
+  EXPECT_TRUE(s.rts_on);
+  const PortTimeouts& t = port->timeouts;
+  EXPECT_EQ(std::vector<std::uint32_t>({t.read_interval, t.read_total_multiplier,
+                                        t.read_total_constant, t.write_total_multiplier,
+                                        t.write_total_constant}),
+            std::vector<std::uint32_t>(5, 1u));
+}
+
+TEST_F(ServiceTest, OverlongValueRefusesTheElementItBelongsTo) {
+  // The receipt so far is printed and its job ended, as after any failing element; the
+  // element whose path was too long is not tried with a cut or empty path.
+  EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"mid\":\"L\",\"devices\":\"Kitchen\",\"data\":["
+                "{\"type\":\"blank\"},{\"type\":\"img\",\"img\":\"/" + std::string(300, 'p') +
+                "\"},{\"type\":\"blank\"}]}"),
+            "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"L\"}\r\n");
+  ASSERT_EQ(spooler_.state.jobs.size(), 1u);
+  EXPECT_EQ(spooler_.state.jobs[0], "\x1B\x40\r\n");
+  // A display text too long for its buffer is not shown empty or cut.
+  EXPECT_EQ(Ask("{\"action\":\"displayWrite\",\"mid\":\"D\",\"devices\":\"COM3\",\"data\":"
+                "{\"row\":1,\"text\":\"" + std::string(256, 't') + "\"}}"),
+            "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"D\"}\r\n");
+  EXPECT_EQ(ports_.state.written.count("COM3"), 0u);
+}
+
+TEST_F(ServiceTest, ReusedSlotDoesNotInheritThePrintersInitBytes) {
+  ASSERT_EQ(Ask("{\"action\":\"drawerOpen\",\"devices\":\"Front\",\"mid\":\"o\"}"),
+            "{\"status\":\"success\",\"mid\":\"o\"}\r\n");
+  ASSERT_EQ(spooler_.state.jobs.back(), "\x1B\x74\x00"s);  // Front read DefaultPrn
+  spooler_.state.printers.clear();
+  connections_.RefreshDevices();
+  connections_.RefreshDevices();
+  ports_.state.present.push_back({"COM5", "Receipt Printer (COM5)", "/dev/null"});
+  connections_.RefreshDevices();
+  {
+    MutexLock lock(table_.at(1).mutex);
+    ASSERT_EQ(table_.at(1).name, "COM5");  // the last stale slot
+  }
+  EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"COM5\",\"data\":{\"type\":\"blank\"},"
+                "\"cut\":true,\"mid\":\"r\"}"),
+            "{\"status\":\"success\",\"mid\":\"r\"}\r\n");
+  EXPECT_EQ(ports_.state.written["COM5"], "\r\n\r\n\r\n\r\n\r\n\x1D\x56\x31");
+}
+
 }  // namespace

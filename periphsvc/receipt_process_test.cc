@@ -1,9 +1,16 @@
 // The real program over pipes printing to a private CUPS server: the exact bytes that reach
-// a fake network printer, and printer states as CUPS reports them.
+// a fake network printer (the profile's init bytes first), printer states as CUPS reports
+// them, and the device list as printers come and go.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
+#include "tests/pty_ports.h"
 #include "tests/service_process.h"
 #include "tests/test_paths.h"
 
@@ -11,74 +18,251 @@ namespace {
 
 using namespace std::string_literals;
 
+// Distinct init bytes per profile, written in the forms a profile may use.
+const std::string kEpsonInit = "\x1B\x40\x1B\x52\x01"s;    // "1b 40 1B5201"
+const std::string kBixolonInit = "\x1B\x40\x1B\x52\x02"s;  // "1B 40 1B 52 02"
+const std::string kDefaultInit = "\x1B\x40\x1B\x52\x03"s;  // "1B 40 1B 52 03 4": 4 unpaired
+
+// A 1-bit BMP, bottom-up; `rows` top to bottom, '1' = a printed (black, palette 0) dot.
+std::string Bmp(const std::vector<std::string>& rows) {
+  const int width = static_cast<int>(rows[0].size());
+  const int height = static_cast<int>(rows.size());
+  const int stride = (width + 31) / 32 * 4;
+  std::string file(62 + stride * height, '\0');
+  auto put32 = [&](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(file.size()));
+  put32(10, 62);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  file[26] = 1;
+  file[28] = 1;
+  for (int y = 0; y < height; ++y) {
+    char* row = file.data() + 62 + (height - 1 - y) * stride;
+    for (int i = 0; i < stride; ++i) row[i] = static_cast<char>(0xFF);
+    for (int x = 0; x < width; ++x) {
+      if (rows[y][x] == '1') row[x / 8] = static_cast<char>(row[x / 8] & ~(0x80 >> (x % 8)));
+    }
+  }
+  return file;
+}
+
 class ReceiptProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(cups_.ok());
+    ASSERT_EQ(system(("mkdir -p " + work_.path() + "/Profiles").c_str()), 0);
+    WriteFileOrDie(work_.File("Profiles/EpsonPrn.dat"), "[Main]\nInit=1b 40 1B5201\n");
+    WriteFileOrDie(work_.File("Profiles/BixolonPrn.dat"), "[Main]\nInit=1B 40 1B 52 02\n");
+    WriteFileOrDie(work_.File("Profiles/DefaultPrn.dat"), "[Main]\nInit=1B 40 1B 52 03 4\n");
+  }
+
+  // A queue delivering to its own fake printer; an 80 mm roll at `dpi`.
+  FakePrinter& AddPrinter(const std::string& name, const std::string& driver, int dpi = 180) {
+    auto printer = std::make_unique<FakePrinter>();
     QueueOptions options;
-    options.device_uri = printer_.uri();
-    options.make_model = "EPSON TM-T20 Receipt";
-    options.resolution_dpi = 180;
+    options.device_uri = printer->uri();
+    options.make_model = driver;
+    options.resolution_dpi = dpi;
     options.paper_width_mm = 80;
     options.paper_length_mm = 200;
-    ASSERT_TRUE(cups_.AddQueue("Kitchen", options));
-    ASSERT_EQ(system(("mkdir -p " + work_.path() + "/Profiles && cp " +
-                      SourcePath("periphsvc/Profiles") + "/*.dat " + work_.path() + "/Profiles/")
-                         .c_str()),
-              0);
-    service_ = ServiceProcess::Start(BinPath("periphsvc"), work_.path());
+    EXPECT_TRUE(cups_.AddQueue(name, options)) << name;
+    FakePrinter& added = *printer;
+    printers_[name] = std::move(printer);
+    return added;
   }
+
+  void StartService() { service_ = ServiceProcess::Start(BinPath("periphsvc"), work_.path()); }
 
   std::string Ask(const std::string& request) {
     service_->Write(request + "\r\n");
     return service_->ReadLine(std::chrono::seconds(60));
   }
 
-  // Prints one receipt of `elements` and returns the job's bytes after the init bytes.
-  std::string Print(const std::string& elements, const std::string& flags = "") {
-    EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Kitchen\",\"data\":[" + elements +
-                  "]" + flags + ",\"mid\":\"p\"}"),
+  // Prints one receipt of `elements` on `queue` and returns the job's bytes after the
+  // expected init bytes, which must come first.
+  std::string Print(const std::string& queue, const std::string& init,
+                    const std::string& elements, const std::string& flags = "") {
+    EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"" + queue + "\",\"data\":[" +
+                  elements + "]" + flags + ",\"mid\":\"p\"}"),
               "{\"status\":\"success\",\"mid\":\"p\"}\r\n");
-    std::string job = printer_.WaitJob();
-    EXPECT_EQ(job.substr(0, 2), "\x1B\x40");  // EpsonPrn's init bytes come first
-    return job.size() >= 2 ? job.substr(2) : job;
+    std::string job = printers_.at(queue)->WaitJob();
+    EXPECT_EQ(job.substr(0, init.size()), init) << queue;
+    return job.size() >= init.size() ? job.substr(init.size()) : job;
   }
 
   PrivateCupsServer cups_;
-  FakePrinter printer_;
+  TempPortsFolder no_ports_;  // an empty ports folder: the list holds printers only
   TempDir work_;
+  std::map<std::string, std::unique_ptr<FakePrinter>> printers_;
   std::unique_ptr<ServiceProcess> service_;
 };
 
-TEST_F(ReceiptProcessTest, ElementBytesReachThePrinter) {
-  EXPECT_EQ(Print("{\"type\":\"text\",\"text\":\"Hello\",\"bold\":true,\"align\":\"center\"},"
-                  "{\"type\":\"text\",\"text\":\"Grüße €\"},{\"type\":\"blank\"}",
-                  ",\"cut\":true,\"drawer\":true"),
+TEST_F(ReceiptProcessTest, TextCutAndDrawerBytesReachThePrinter) {
+  AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
+  StartService();
+  EXPECT_EQ(Print("Kitchen", kEpsonInit,
+                  "{\"type\":\"text\",\"text\":\"Hello\",\"bold\":true,\"align\":\"center\"},"
+                  "{\"type\":\"text\",\"text\":\"Grüße\"},{\"type\":\"text\",\"text\":\"€\"},"
+                  "{\"type\":\"blank\"}",
+                  ",\"cut\":true,\"drawer\":true,\"drawer2\":true"),
             "\x1B\x21\x08\x1B\x61\x01Hello\x1B\x21\x00\x0D\x0A"
-            "\x1B\x21\x00\x1B\x61\x00\x47\x72\x1B\x74\x00\x81\xE1\x65 \x1B\x74\x34\x80"
-            "\x1B\x21\x00\x0D\x0A\x0D\x0A"
-            "\x0D\x0A\x0D\x0A\x0D\x0A\x0D\x0A\x1D\x56\x31\x1B\x70\x30\x25\xFF"s);
-  EXPECT_EQ(Print("{\"type\":\"barCode\",\"width\":2,\"height\":90,\"align\":\"center\","
+            "\x1B\x21\x00\x1B\x61\x00\x47\x72\x1B\x74\x00\x81\xE1\x65\x1B\x21\x00\x0D\x0A"
+            "\x1B\x21\x00\x1B\x61\x00\x1B\x74\x34\x80\x1B\x21\x00\x0D\x0A"
+            "\x0D\x0A"
+            "\x0D\x0A\x0D\x0A\x0D\x0A\x0D\x0A\x1D\x56\x31\x1B\x70\x30\x25\xFF\x1B\x70\x31\x25\xFF"s);
+  // The cut and the drawer alone, after the last element.
+  EXPECT_EQ(Print("Kitchen", kEpsonInit, "{\"type\":\"blank\"}", ",\"cut\":true,\"drawer\":true"),
+            "\x0D\x0A\x0D\x0A\x0D\x0A\x0D\x0A\x0D\x0A\x1D\x56\x31\x1B\x70\x30\x25\xFF"s);
+}
+
+TEST_F(ReceiptProcessTest, BarcodeBytesReachThePrinter) {
+  AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
+  StartService();
+  EXPECT_EQ(Print("Kitchen", kEpsonInit,
+                  "{\"type\":\"barCode\",\"width\":2,\"height\":90,\"align\":\"center\","
                   "\"textPosition\":\"below\",\"symbology\":\"UPCA\",\"value\":\"123456789012\"},"
-                  "{\"type\":\"barCode\",\"symbology\":\"QRCode\",\"width\":4,\"value\":\"ABC\"}"),
+                  "{\"type\":\"barCode\",\"width\":3,\"align\":\"left\",\"textPosition\":\"above\","
+                  "\"symbology\":\"Code128\",\"value\":\"AB ab 12345\"}"),
             "\x1B\x61\x01\x1D\x77\x02\x1D\x68\x5A\x1D\x66\x30\x1D\x48\x02\x1D\x6B\x41\x0C"
             "123456789012\x1B\x4A\x01\x0D\x0A"
+            "\x1B\x61\x00\x1D\x77\x03\x1D\x68\x00\x1D\x66\x30\x1D\x48\x01\x1D\x6B\x49\x0D"
+            "{BAB ab 12345\x1B\x4A\x01\x0D\x0A"s);
+  // Without "width": module width 4 for a 1D symbol; an empty value still sends the whole
+  // command with k = 0.
+  EXPECT_EQ(Print("Kitchen", kEpsonInit,
+                  "{\"type\":\"barCode\",\"symbology\":\"Code39\",\"value\":\"X1\"},"
+                  "{\"type\":\"barCode\",\"symbology\":\"EAN8\",\"value\":\"\"}"),
+            "\x1B\x61\x00\x1D\x77\x04\x1D\x68\x00\x1D\x66\x30\x1D\x48\x00\x1D\x6B\x45\x02"
+            "X1\x1B\x4A\x01\x0D\x0A"
+            "\x1B\x61\x00\x1D\x77\x04\x1D\x68\x00\x1D\x66\x30\x1D\x48\x00\x1D\x6B\x44\x00"
+            "\x1B\x4A\x01\x0D\x0A"s);
+  // 2D: QR Code ABC at module size 4; PDF417 without "width" gets module size 0x64.
+  EXPECT_EQ(Print("Kitchen", kEpsonInit,
+                  "{\"type\":\"barCode\",\"symbology\":\"QRCode\",\"width\":4,\"value\":\"ABC\"},"
+                  "{\"type\":\"barCode\",\"symbology\":\"PDF417\",\"value\":\"Z\"}"),
             "\x1B\x61\x00\x1D\x28\x6B\x03\x00\x31\x43\x04\x1D\x28\x6B\x03\x00\x31\x41\x34"
             "\x1D\x28\x6B\x06\x00\x31\x50\x30" "ABC\x1D\x28\x6B\x03\x00\x31\x51\x30\x1B\x4A\x00"
+            "\x0D\x0A"
+            "\x1B\x61\x00\x1D\x28\x6B\x03\x00\x30\x43\x64\x1D\x28\x6B\x03\x00\x30\x41\x34"
+            "\x1D\x28\x6B\x04\x00\x30\x50\x30" "Z\x1D\x28\x6B\x03\x00\x30\x51\x30\x1B\x4A\x00"
             "\x0D\x0A"s);
 }
 
+TEST_F(ReceiptProcessTest, ImagesAreScaledToThePrintableWidth) {
+  AddPrinter("Kitchen", "EPSON TM-T20 Receipt");          // 80 mm at 180 dpi: 512 dots
+  AddPrinter("Plain", "Generic Text Receipt Printer");  // "Generic": width 0, not scaled
+  StartService();
+  std::vector<std::string> wide(2, std::string(128, '0'));
+  wide[0] = std::string(128, '1');
+  wide[1][0] = '1';
+  WriteFileOrDie(work_.File("wide.bmp"), Bmp(wide));
+  WriteFileOrDie(work_.File("odd.bmp"), Bmp({"1000000001", "1000000001"}));
+  // 128 dots to 512 (64 bytes per row), four times as tall: rows 0-1 from the first source
+  // row, rows 2-7 from the second, whose one dot covers the first two columns.
+  std::string scaled = "\x1B\x61\x01\x1D\x76\x30\x30\x40\x00\x08\x00"s;
+  for (int row = 0; row < 8; ++row) {
+    scaled += row < 2 ? std::string(64, '\xFF') : "\xC0"s + std::string(63, '\0');
+  }
+  EXPECT_EQ(Print("Kitchen", kEpsonInit,
+                  "{\"type\":\"img\",\"img\":\"wide.bmp\",\"align\":\"center\"}"),
+            scaled);
+  // 10 dots at 4 % of 512 = 20 dots, ratio 2: each row starts on a byte boundary, the last
+  // source column covers new columns 17-19, halves rounding up.
+  EXPECT_EQ(Print("Kitchen", kEpsonInit, "{\"type\":\"img\",\"img\":\"odd.bmp\",\"width\":4}"),
+            "\x1B\x61\x00\x1D\x76\x30\x30\x03\x00\x04\x00"
+            "\x80\x00\x70\x80\x00\x70\x80\x00\x70\x80\x00\x70"s);
+  EXPECT_EQ(Print("Plain", kDefaultInit, "{\"type\":\"img\",\"img\":\"wide.bmp\"}"),
+            "\x1B\x61\x00\x1D\x76\x30\x30\x10\x00\x02\x00"s + std::string(16, '\xFF') + "\x80"s +
+                std::string(15, '\0'));
+}
+
+TEST_F(ReceiptProcessTest, ThePrinterNameChoosesTheProfileFirst) {
+  AddPrinter("front-bixolon", "EPSON TM-T88");
+  AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
+  AddPrinter("Plain", "Star TSP100");
+  StartService();
+  for (const auto& [queue, init] : {std::pair{"front-bixolon"s, kBixolonInit},
+                                    std::pair{"Kitchen"s, kEpsonInit},
+                                    std::pair{"Plain"s, kDefaultInit}}) {
+    EXPECT_EQ(Ask("{\"action\":\"drawerOpen\",\"devices\":\"" + queue +
+                  "\",\"drawer\":true,\"mid\":\"d\"}"),
+              "{\"status\":\"success\",\"mid\":\"d\"}\r\n");
+    EXPECT_EQ(printers_.at(queue)->WaitJob(), init + "\x1B\x70\x30\x25\xFF"s) << queue;
+  }
+}
+
 TEST_F(ReceiptProcessTest, PrinterStates) {
-  const std::string ready =
-      "{\"status\":\"success\",\"state\":\"ready\",\"mid\":\"s\"}\r\n";
-  EXPECT_EQ(Ask("{\"action\":\"printerState\",\"devices\":\"Kitchen\",\"mid\":\"s\"}"), ready);
+  AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
+  AddPrinter("Plain", "Star TSP100", 203);
+  StartService();
+  const std::string query = "{\"action\":\"printerState\",\"devices\":\"Kitchen\",\"mid\":\"s\"}";
+  EXPECT_EQ(Ask(query), "{\"status\":\"success\",\"state\":\"ready\",\"mid\":\"s\"}\r\n");
   ASSERT_TRUE(cups_.Disable("Kitchen"));
-  EXPECT_EQ(Ask("{\"action\":\"printerState\",\"devices\":\"Kitchen\",\"mid\":\"s\"}"),
-            "{\"status\":\"success\",\"state\":\"paused\",\"mid\":\"s\"}\r\n");
+  EXPECT_EQ(Ask(query), "{\"status\":\"success\",\"state\":\"paused\",\"mid\":\"s\"}\r\n");
+  // Every printer of the list carries its state.
+  EXPECT_EQ(Ask("{\"action\":\"getDevices\",\"mid\":\"g\"}"),
+            "{\"status\":\"success\",\"devices\":["
+            "{\"name\":\"Kitchen\",\"type\":\"POSPrinter\",\"desc\":\"EPSON TM-T20 Receipt\","
+            "\"claimed\":false,\"state\":\"paused\"},"
+            "{\"name\":\"Plain\",\"type\":\"POSPrinter\",\"desc\":\"Star TSP100\","
+            "\"claimed\":false,\"state\":\"ready\"}],\"mid\":\"g\"}\r\n");
   ASSERT_TRUE(cups_.Enable("Kitchen"));
   ASSERT_TRUE(cups_.SetStateReasons("Kitchen", "offline-report"));
-  EXPECT_EQ(Ask("{\"action\":\"printerState\",\"devices\":\"Kitchen\",\"mid\":\"s\"}"),
-            "{\"status\":\"success\",\"state\":\"offline\",\"mid\":\"s\"}\r\n");
+  EXPECT_EQ(Ask(query), "{\"status\":\"success\",\"state\":\"offline\",\"mid\":\"s\"}\r\n");
+  ASSERT_TRUE(cups_.SetStateReasons("Kitchen", "none"));
+  EXPECT_EQ(Ask(query), "{\"status\":\"success\",\"state\":\"ready\",\"mid\":\"s\"}\r\n");
+}
+
+std::string Entry(const std::string& name, bool claimed, const std::string& state) {
+  return "{\"name\":\"" + name + "\",\"type\":\"POSPrinter\",\"desc\":\"Star TSP100\","
+         "\"claimed\":" + (claimed ? "true" : "false") + ",\"state\":\"" + state + "\"}";
+}
+
+TEST_F(ReceiptProcessTest, TheDeviceListFollowsThePrintServer) {
+  for (const char* name : {"Alpha", "Bravo", "Delta"}) AddPrinter(name, "Star TSP100");
+  StartService();
+  const std::string list = "{\"action\":\"getDevices\",\"mid\":\"g\"}";
+  auto reply = [](const std::vector<std::string>& entries) {
+    std::string line = "{\"status\":\"success\",\"devices\":[";
+    for (std::size_t i = 0; i < entries.size(); ++i) line += (i ? "," : "") + entries[i];
+    return line + "],\"mid\":\"g\"}\r\n";
+  };
+  EXPECT_EQ(Ask(list), reply({Entry("Alpha", false, "ready"), Entry("Bravo", false, "ready"),
+                              Entry("Delta", false, "ready")}));
+  EXPECT_EQ(Ask("{\"action\":\"claimDevices\",\"devices\":[\"Bravo\",\"Echo\"],\"mid\":\"c\"}"),
+            "{\"status\":\"success\",\"devices\":[{\"id\":\"Bravo\",\"claimed\":true},"
+            "{\"id\":\"Echo\",\"claimed\":false,\"error\":\"Error: 0x0000A Unknown device\"}],"
+            "\"mid\":\"c\"}\r\n");
+  // Alpha and Bravo leave the print server: Alpha is no longer listed (no leading comma),
+  // Bravo stays listed while claimed, but neither is found by name any more.
+  ASSERT_TRUE(cups_.RemoveQueue("Alpha"));
+  ASSERT_TRUE(cups_.RemoveQueue("Bravo"));
+  const std::string gone = "Error: 0x10013 No such device";
+  EXPECT_EQ(Ask(list), reply({Entry("Bravo", true, gone), Entry("Delta", false, "ready")}));
+  EXPECT_EQ(Ask("{\"action\":\"printerState\",\"devices\":\"Bravo\",\"mid\":\"s\"}"),
+            "{\"status\": \"Error: 0x0000A Unknown device\",\"mid\":\"s\"}\r\n");
+  EXPECT_EQ(Ask("{\"action\":\"getDevices\",\"devices\":\"Alpha\",\"mid\":\"g\"}"),
+            "{\"status\": \"Error: 0x0000A Unknown device\",\"mid\":\"g\"}\r\n");
+  // After two enumerations without it, closed Alpha's slot (the first) takes Charlie; the
+  // claimed Bravo keeps its own.
+  EXPECT_EQ(Ask(list), reply({Entry("Bravo", true, gone), Entry("Delta", false, "ready")}));
+  AddPrinter("Charlie", "Star TSP100");
+  EXPECT_EQ(Ask(list), reply({Entry("Charlie", false, "ready"), Entry("Bravo", true, gone),
+                              Entry("Delta", false, "ready")}));
+  // Bravo back on the server is found again and can be released.
+  AddPrinter("Bravo", "Star TSP100");
+  EXPECT_EQ(Ask(list), reply({Entry("Charlie", false, "ready"), Entry("Bravo", true, "ready"),
+                              Entry("Delta", false, "ready")}));
+  EXPECT_EQ(Ask("{\"action\":\"releaseDevices\",\"devices\":\"Bravo\",\"mid\":\"r\"}"),
+            "{\"status\":\"success\",\"devices\":[{\"id\":\"Bravo\",\"claimed\":false}],"
+            "\"mid\":\"r\"}\r\n");
+  EXPECT_EQ(Ask(list), reply({Entry("Charlie", false, "ready"), Entry("Bravo", false, "ready"),
+                              Entry("Delta", false, "ready")}));
 }
 
 }  // namespace

@@ -1,29 +1,30 @@
 #!/usr/bin/env bash
-# periphsvc demo: a receipt on the virtual receipt printer (its bytes as a hex dump), then a
-# customer display on a pseudo-terminal showing a total and a scrolling greeting.
-# Given by scripts/demo.sh: CUPS_SERVER, DEMO_OUT, RECEIPT_QUEUE, POS_BIN.
+# periphsvc demo: a receipt on the virtual receipt printer (its bytes appear in the job dump
+# at the end of scripts/demo.sh), then a customer display on a pseudo-terminal showing a
+# total and a scrolling greeting, the frames as they arrive.
+# Given by scripts/demo.sh: CUPS_SERVER, RECEIPT_QUEUE, POS_BIN.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
-: "${POS_BIN:=$here/build/bin}" "${DEMO_OUT:=$(mktemp -d)}" "${RECEIPT_QUEUE:=Receipt}"
+: "${POS_BIN:=$here/build/bin}" "${RECEIPT_QUEUE:=Receipt}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/Profiles" "$work/ports"
 cp "$here"/periphsvc/Profiles/*.dat "$work/Profiles/"
-marker="$work/marker"; touch "$marker"
 
-exec python3 - "$POS_BIN/periphsvc" "$work" "$RECEIPT_QUEUE" "$DEMO_OUT" "$marker" <<'PY'
-import os, pty, select, struct, subprocess, sys, time, glob, tty
+python3 - "$POS_BIN/periphsvc" "$work" "$RECEIPT_QUEUE" <<'PY'
+import os, pty, select, struct, subprocess, sys, time, tty
 
-program, work, queue, out_dir, marker = sys.argv[1:6]
+program, work, queue = sys.argv[1:4]
+ports = os.path.join(work, "ports")   # only the display below; no real serial ports
 
 def bmp(width, height):
-    """A 1-bit BMP with a diagonal cross (palette entry 0 prints)."""
+    """A 1-bit BMP with a zigzag band (palette entry 0 prints)."""
     stride = (width + 31) // 32 * 4
     rows = []
     for y in range(height - 1, -1, -1):           # bottom-up
         row = bytearray(b"\xff" * stride)
         for x in range(width):
-            if abs(x - y * width // height) < 3 or abs(width - 1 - x - y * width // height) < 3:
+            if abs((x % (2 * height)) - height) == y:
                 row[x // 8] &= ~(0x80 >> (x % 8))
         rows.append(bytes(row))
     pixels = b"".join(rows)
@@ -31,8 +32,8 @@ def bmp(width, height):
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 1, 0, len(pixels), 2835, 2835, 2, 0)
     return header + info + b"\x00\x00\x00\x00\xff\xff\xff\x00" + pixels
 
-def start(env_extra):
-    env = dict(os.environ, **env_extra)
+def start():
+    env = dict(os.environ, POS_PORTS_DIR=ports)
     return subprocess.Popen([program], cwd=work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             env=env)
 
@@ -43,20 +44,14 @@ def ask(proc, request):
     print("<<", reply)
     return reply
 
-def hexdump(data):
-    for i in range(0, len(data), 16):
-        chunk = data[i:i + 16]
-        text = "".join(chr(b) if 32 <= b < 127 else "." for b in chunk)
-        print("  %06x  %-48s %s" % (i, " ".join("%02x" % b for b in chunk), text))
-
 print("== periphsvc: a receipt on", queue)
 with open(os.path.join(work, "logo.bmp"), "wb") as f:
-    f.write(bmp(64, 32))
-proc = start({})
+    f.write(bmp(32, 6))
+proc = start()
 ask(proc, '{"action":"getDevices","mid":"1"}')
 ask(proc, '{"action":"receiptPrint","devices":"%s","data":['
           '{"type":"text","text":"QUORVEL MARKET","bold":true,"doubleWidth":true,"align":"center"},'
-          '{"type":"img","img":"logo.bmp","width":50,"align":"center"},'
+          '{"type":"img","img":"logo.bmp","width":10,"align":"center"},'
           '{"type":"text","text":"Grüße aus dem Laden"},'
           '{"type":"text","text":"Total      € 12.50","bold":true,"align":"right"},'
           '{"type":"blank"},'
@@ -65,21 +60,14 @@ ask(proc, '{"action":"receiptPrint","devices":"%s","data":['
           '{"type":"barCode","symbology":"QRCode","value":"https://example.com/r/42","width":4,'
           '"align":"center"}],"cut":true,"drawer":true,"mid":"2"}' % queue)
 proc.stdin.close(); proc.wait()
-time.sleep(1)
-jobs = [p for p in glob.glob(os.path.join(out_dir, "**", "*"), recursive=True)
-        if os.path.isfile(p) and os.path.getmtime(p) >= os.path.getmtime(marker)]
-for path in jobs:
-    print("-- bytes that reached the printer (%s):" % os.path.basename(path))
-    hexdump(open(path, "rb").read())
-if not jobs:
-    print("-- (no captured job found under %s)" % out_dir)
+print("-- its bytes: the %s job in the dump at the end" % queue)
 
 print("== periphsvc: customer display on a pseudo-terminal (COM1)")
 master, slave = pty.openpty()
 tty.setraw(master)
 slave_path = os.ttyname(slave)
-os.symlink(slave_path, os.path.join(work, "ports", "COM1"))
-proc = start({"POS_PORTS_DIR": os.path.join(work, "ports")})
+os.symlink(slave_path, os.path.join(ports, "COM1"))
+proc = start()
 
 def show_frames(seconds):
     deadline, buf = time.time() + seconds, b""

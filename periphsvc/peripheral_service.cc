@@ -442,8 +442,8 @@ ResultCode RequestHandler::PrintElement(DeviceRecord& device) {
   if (e.type == "blank") return s_.printer_.PrintBlank(device);
   if (e.type == "img") return s_.printer_.PrintImage(device, e.image, e.width, e.style.alignment);
   if (e.type == "barCode") {
-    const BarcodeSpec spec{e.symbology, e.height, e.width, e.style.alignment, e.text_position};
-    return s_.printer_.PrintBarcode(device, e.text, spec);
+    const BarcodeLayout layout{e.symbology, e.height, e.width, e.style.alignment, e.text_position};
+    return s_.printer_.PrintBarcode(device, e.text, layout);
   }
   return kSuccess;
 }

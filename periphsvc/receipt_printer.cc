@@ -24,8 +24,8 @@ ResultCode ReceiptPrinter::PrintImage(DeviceRecord& record, const std::string& p
 }
 
 ResultCode ReceiptPrinter::PrintBarcode(DeviceRecord& record, std::string_view data,
-                                        const BarcodeSpec& spec) {
-  const std::string bytes = BarcodeBytes(data, spec);
+                                        const BarcodeLayout& layout) {
+  const std::string bytes = BarcodeBytes(data, layout);
   if (bytes.empty()) return kSuccess;
   return connections_.WriteDevice(record, bytes);
 }

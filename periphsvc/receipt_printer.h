@@ -20,7 +20,7 @@ class ReceiptPrinter {
   [[nodiscard]] ResultCode PrintImage(DeviceRecord& record, const std::string& path,
                                       std::int32_t percent, Alignment alignment) POS_REQUIRES(record.mutex);
   [[nodiscard]] ResultCode PrintBarcode(DeviceRecord& record, std::string_view data,
-                                        const BarcodeSpec& spec) POS_REQUIRES(record.mutex);
+                                        const BarcodeLayout& layout) POS_REQUIRES(record.mutex);
   [[nodiscard]] ResultCode CutPaper(DeviceRecord& record) POS_REQUIRES(record.mutex);
   /// drawer 1 or 2.
   [[nodiscard]] ResultCode KickDrawer(DeviceRecord& record, int drawer) POS_REQUIRES(record.mutex);

@@ -51,21 +51,21 @@ void AppendSymbolFunction(std::string& out, char cn, char fn, char parameter) {
   out += parameter;
 }
 
-std::string LinearBarcode(std::string_view data, const BarcodeSpec& spec) {
+std::string LinearBarcode(std::string_view data, const BarcodeLayout& layout) {
   std::string payload;
-  if (spec.symbology == kCode128) payload = escpos::kCode128SetB;
+  if (layout.symbology == kCode128) payload = escpos::kCode128SetB;
   payload += data;
   std::string out;
-  AppendAlignment(out, spec.alignment);
-  auto module = static_cast<std::uint8_t>(spec.width);
+  AppendAlignment(out, layout.alignment);
+  auto module = static_cast<std::uint8_t>(layout.width);
   if (static_cast<std::int8_t>(module) > escpos::kLargestModuleWidth) {
     module = escpos::kDefaultModuleWidth;
   }
   AppendCommand(out, escpos::kGs, escpos::kModuleWidth, static_cast<char>(module));
-  AppendCommand(out, escpos::kGs, escpos::kBarHeight, static_cast<char>(spec.height & 0xFF));
+  AppendCommand(out, escpos::kGs, escpos::kBarHeight, static_cast<char>(layout.height & 0xFF));
   AppendCommand(out, escpos::kGs, escpos::kHriFont, escpos::kHriFontA);
-  AppendCommand(out, escpos::kGs, escpos::kHriPosition, static_cast<char>(spec.text_position));
-  AppendCommand(out, escpos::kGs, escpos::kBarcode, spec.symbology);
+  AppendCommand(out, escpos::kGs, escpos::kHriPosition, static_cast<char>(layout.text_position));
+  AppendCommand(out, escpos::kGs, escpos::kBarcode, layout.symbology);
   out += static_cast<char>(payload.size() & 0xFF);
   out += payload;
   AppendCommand(out, escpos::kEsc, escpos::kPrintAndFeedDots, 0x01);
@@ -73,12 +73,12 @@ std::string LinearBarcode(std::string_view data, const BarcodeSpec& spec) {
   return out;
 }
 
-std::string TwoDimensionalSymbol(std::string_view data, const BarcodeSpec& spec) {
-  const char cn = spec.symbology;
+std::string TwoDimensionalSymbol(std::string_view data, const BarcodeLayout& layout) {
+  const char cn = layout.symbology;
   const bool gs1 = cn == kGs1DataBar2D;
   std::string out;
-  AppendAlignment(out, spec.alignment);
-  AppendSymbolFunction(out, cn, escpos::kFnModuleSize, static_cast<char>(spec.width & 0xFF));
+  AppendAlignment(out, layout.alignment);
+  AppendSymbolFunction(out, cn, escpos::kFnModuleSize, static_cast<char>(layout.width & 0xFF));
   AppendSymbolFunction(out, cn, escpos::kFnErrorCorrection, escpos::kErrorCorrectionParam);
   out += escpos::kSymbolCommand;
   AppendLe16(out, data.size() + 3 + (gs1 ? escpos::kGs1Prefix.size() : 0));
@@ -116,9 +116,9 @@ std::optional<char> SymbologyCode(std::string_view name) {
   return std::nullopt;
 }
 
-std::string BarcodeBytes(std::string_view data, const BarcodeSpec& spec) {
-  if (IsLinear(spec.symbology)) return LinearBarcode(data, spec);
-  if (IsTwoDimensional(spec.symbology)) return TwoDimensionalSymbol(data, spec);
+std::string BarcodeBytes(std::string_view data, const BarcodeLayout& layout) {
+  if (IsLinear(layout.symbology)) return LinearBarcode(data, layout);
+  if (IsTwoDimensional(layout.symbology)) return TwoDimensionalSymbol(data, layout);
   return {};
 }
 

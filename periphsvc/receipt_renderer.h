@@ -25,7 +25,7 @@ struct TextStyle {
 /// '0'..'4'), or nullopt for a name not in the table.
 [[nodiscard]] std::optional<char> SymbologyCode(std::string_view name);
 
-struct BarcodeSpec {
+struct BarcodeLayout {
   char symbology = 0;           // 0 = none: nothing is printed
   std::int32_t height = 0;      // bar height in dots (1D only)
   std::int32_t width = 0;       // module width (1D) or module size (2D)
@@ -34,7 +34,7 @@ struct BarcodeSpec {
 };
 
 /// The whole barcode command, sent in one write; empty for symbology 0.
-[[nodiscard]] std::string BarcodeBytes(std::string_view data, const BarcodeSpec& spec);
+[[nodiscard]] std::string BarcodeBytes(std::string_view data, const BarcodeLayout& layout);
 
 /// ESC a n, GS v 0 with the raster's size, then the raster.
 [[nodiscard]] std::string ImageBytes(const Raster& raster, Alignment alignment);

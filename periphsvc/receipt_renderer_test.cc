@@ -75,16 +75,16 @@ TEST(CodeTableMap, TellingRows) {
 }
 
 TEST(Barcode, UpcaCentredBelow) {
-  BarcodeSpec spec{'A', 90, 2, Alignment::kCenter, 2};
-  EXPECT_EQ(BarcodeBytes("123456789012", spec),
+  BarcodeLayout layout{'A', 90, 2, Alignment::kCenter, 2};
+  EXPECT_EQ(BarcodeBytes("123456789012", layout),
             Bytes({0x1B, 0x61, 0x01, 0x1D, 0x77, 0x02, 0x1D, 0x68, 0x5A, 0x1D, 0x66, 0x30, 0x1D,
                    0x48, 0x02, 0x1D, 0x6B, 0x41, 0x0C}) +
                 "123456789012" + Bytes({0x1B, 0x4A, 0x01, 0x0D, 0x0A}));
 }
 
 TEST(Barcode, Code128GetsSetBPrefix) {
-  BarcodeSpec spec{'I', 0, 3, Alignment::kLeft, 1};
-  const std::string bytes = BarcodeBytes("AB ab 12345", spec);
+  BarcodeLayout layout{'I', 0, 3, Alignment::kLeft, 1};
+  const std::string bytes = BarcodeBytes("AB ab 12345", layout);
   EXPECT_NE(bytes.find(Bytes({0x1D, 0x6B, 0x49, 0x0D}) + "{BAB ab 12345" +
                        Bytes({0x1B, 0x4A, 0x01})),
             std::string::npos);
@@ -92,24 +92,24 @@ TEST(Barcode, Code128GetsSetBPrefix) {
 }
 
 TEST(Barcode, DefaultWidthAndEmptyData) {
-  BarcodeSpec linear{'E', 0, 100, Alignment::kLeft, 0};
+  BarcodeLayout linear{'E', 0, 100, Alignment::kLeft, 0};
   EXPECT_EQ(BarcodeBytes("", linear).substr(3, 3), Bytes({0x1D, 0x77, 0x04}));
   EXPECT_EQ(BarcodeBytes("", linear).substr(15, 4), Bytes({0x1D, 0x6B, 0x45, 0x00}));
   EXPECT_EQ(BarcodeBytes("", linear).size(), 24u);
-  BarcodeSpec qr{'1', 0, 100, Alignment::kLeft, 0};
+  BarcodeLayout qr{'1', 0, 100, Alignment::kLeft, 0};
   EXPECT_EQ(BarcodeBytes("X", qr).substr(3, 8),
             Bytes({0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x43, 0x64}));
-  EXPECT_EQ(BarcodeBytes("X", BarcodeSpec{}), "");
+  EXPECT_EQ(BarcodeBytes("X", BarcodeLayout{}), "");
 }
 
 TEST(Barcode, QrCodeAndGs1Store) {
-  BarcodeSpec qr{'1', 0, 4, Alignment::kRight, 0};
+  BarcodeLayout qr{'1', 0, 4, Alignment::kRight, 0};
   EXPECT_EQ(BarcodeBytes("ABC", qr),
             Bytes({0x1B, 0x61, 0x02, 0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x43, 0x04, 0x1D, 0x28,
                    0x6B, 0x03, 0x00, 0x31, 0x41, 0x34, 0x1D, 0x28, 0x6B, 0x06, 0x00, 0x31, 0x50,
                    0x30, 'A', 'B', 'C', 0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x51, 0x30, 0x1B,
                    0x4A, 0x00, 0x0D, 0x0A}));
-  BarcodeSpec gs1{'3', 0, 4, Alignment::kLeft, 0};
+  BarcodeLayout gs1{'3', 0, 4, Alignment::kLeft, 0};
   EXPECT_NE(BarcodeBytes("01", gs1).find(Bytes({0x1D, 0x28, 0x6B, 0x09, 0x00, 0x33, 0x50, 0x30}) +
                                          "H14901"),
             std::string::npos);

@@ -49,9 +49,9 @@ std::vector<LabQueue> DefaultQueues() {
   return {receipt, label};
 }
 
-bool ParseQueue(const std::string& spec, LabQueue* queue) {
+bool ParseQueue(const std::string& description, LabQueue* queue) {
   std::vector<std::string> fields;
-  std::stringstream in(spec);
+  std::stringstream in(description);
   std::string field;
   while (std::getline(in, field, ',')) fields.push_back(field);
   if (fields.empty() || fields[0].empty() || fields.size() > 5) return false;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "foundation/little_endian.h"
 #include "foundation/text_file.h"
 #include "labelsvc/label_errors.h"
 
@@ -16,27 +17,18 @@ constexpr std::size_t kCompressionAt = 30;
 constexpr std::size_t kHeadersSize = 54;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
-std::uint32_t Le32(std::string_view bytes, std::size_t at) {
-  auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
-  return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
-}
-
-std::uint32_t Le16(std::string_view bytes, std::size_t at) {
-  return static_cast<unsigned char>(bytes[at]) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
-}
 }  // namespace
 
 ResultCode ParseMonoBitmap(std::string_view file, MonoBitmap* bitmap) {
   const ResultCode bad = OsError(EINVAL);
   if (file.size() < kHeadersSize || !file.starts_with("BM")) return bad;
-  if (Le32(file, kInfoSizeAt) < kInfoHeaderSize) return bad;
-  const auto width = static_cast<std::int32_t>(Le32(file, kWidthAt));
-  const auto height = static_cast<std::int32_t>(Le32(file, kHeightAt));
+  if (ReadLe32(file, kInfoSizeAt) < kInfoHeaderSize) return bad;
+  const auto width = static_cast<std::int32_t>(ReadLe32(file, kWidthAt));
+  const auto height = static_cast<std::int32_t>(ReadLe32(file, kHeightAt));
   if (width <= 0 || height <= 0) return bad;
-  if (Le16(file, kBitCountAt) != 1 || Le32(file, kCompressionAt) != 0) return bad;
+  if (ReadLe16(file, kBitCountAt) != 1 || ReadLe32(file, kCompressionAt) != 0) return bad;
   const std::uint64_t stride = ((static_cast<std::uint64_t>(width) + 31) / 32) * 4;
-  const std::uint64_t offset = Le32(file, kPixelOffsetAt);
+  const std::uint64_t offset = ReadLe32(file, kPixelOffsetAt);
   const std::uint64_t pixel_bytes = stride * static_cast<std::uint64_t>(height);
   if (offset > file.size() || pixel_bytes > file.size() - offset) return bad;
   bitmap->width = static_cast<std::uint32_t>(width);

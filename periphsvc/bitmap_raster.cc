@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/little_endian.h"
 #include "periphsvc/escpos_format.h"
 
 namespace {
@@ -19,23 +20,13 @@ constexpr std::size_t kMinimumHeaderSize = 34;
 constexpr std::int64_t kLargestSide = 0xFFFF;
 constexpr std::size_t kLargestRaster = kSharedPrintBufferSize - escpos::kImageHeaderSize;
 
-std::uint32_t Le32(std::string_view b, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
-std::uint16_t Le16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                    (static_cast<unsigned char>(b[at + 1]) << 8));
-}
-
 }  // namespace
 
 ResultCode LoadBitmapRaster(std::string_view file, Raster* raster) {
   if (file.size() < kMinimumHeaderSize || file.substr(0, 2) != "BM") return kBadBitmap;
-  if (Le16(file, kBitsPerPixelAt) != 1 || Le32(file, kCompressionAt) != 0) return kBadBitmap;
-  const std::int64_t width = static_cast<std::int32_t>(Le32(file, kWidthAt));
-  const std::int64_t signed_height = static_cast<std::int32_t>(Le32(file, kHeightAt));
+  if (ReadLe16(file, kBitsPerPixelAt) != 1 || ReadLe32(file, kCompressionAt) != 0) return kBadBitmap;
+  const std::int64_t width = static_cast<std::int32_t>(ReadLe32(file, kWidthAt));
+  const std::int64_t signed_height = static_cast<std::int32_t>(ReadLe32(file, kHeightAt));
   const bool top_down = signed_height < 0;
   const std::int64_t height = top_down ? -signed_height : signed_height;
   if (width <= 0 || width > kLargestSide || height == 0 || height > kLargestSide) {
@@ -43,7 +34,7 @@ ResultCode LoadBitmapRaster(std::string_view file, Raster* raster) {
   }
   const std::uint64_t bytes_per_row = (static_cast<std::uint64_t>(width) + 7) / 8;
   const std::uint64_t stride = (static_cast<std::uint64_t>(width) + 31) / 32 * 4;
-  const std::uint64_t pixel_offset = Le32(file, kPixelOffsetAt);
+  const std::uint64_t pixel_offset = ReadLe32(file, kPixelOffsetAt);
   if (pixel_offset > file.size() || stride * height > file.size() - pixel_offset) {
     return kBadBitmap;  // shorter than the header claims
   }

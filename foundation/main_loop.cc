@@ -22,9 +22,11 @@ bool EndsWithLineEnd(std::string_view text) {
   return !text.empty() && (text.back() == '\n' || text.back() == '\r');
 }
 
-bool WantsMore(const ReadPolicy& policy, std::string_view text) {
-  if (policy.join_until_line_end) return !EndsWithLineEnd(text);
-  return ObjectUnfinished(text, policy.backslash);
+// Whether a read must be joined with the next: labelsvc waits for a line end; the others
+// for the object to close, unless the text already ends with a line end.
+bool WantsMore(const ReadPolicy& policy, const BraceBalance& balance, std::string_view text) {
+  if (EndsWithLineEnd(text)) return false;
+  return policy.join_until_line_end || balance.Open();
 }
 
 }  // namespace
@@ -35,14 +37,18 @@ bool RunMainLoop(int fd, const ReadPolicy& policy, const ChunkDispatcher& dispat
   for (;;) {
     std::size_t length = ReadSome(fd, buffer.data(), policy.read_size);
     if (length == 0) return true;
+    BraceBalance balance(policy.backslash);
+    balance.Feed(std::string_view(buffer.data(), length));
     bool ended = false;
-    while (length < capacity && WantsMore(policy, std::string_view(buffer.data(), length))) {
+    while (length < capacity &&
+           WantsMore(policy, balance, std::string_view(buffer.data(), length))) {
       std::size_t more =
           ReadSome(fd, buffer.data() + length, std::min(policy.read_size, capacity - length));
       if (more == 0) {
         ended = true;
         break;
       }
+      balance.Feed(std::string_view(buffer.data() + length, more));
       length += more;
     }
     buffer[length] = '\0';

@@ -238,32 +238,37 @@ std::size_t FindNextObject(const char* chunk, std::size_t from) {
   return brace ? static_cast<std::size_t>(brace - chunk) : std::string_view::npos;
 }
 
+void BraceBalance::Feed(std::string_view text) {
+  for (char c : text) {
+    if (!in_quotes_) {
+      if (c == '"') {
+        in_quotes_ = true;
+      } else if (c == '{') {
+        ++depth_;
+      } else if (c == '}') {
+        --depth_;
+      }
+      continue;
+    }
+    if (pending_backslash_) {
+      pending_backslash_ = false;
+      bool escaped = rule_ == BackslashRule::kNextLiteral || rule_ == BackslashRule::kKeepBoth ||
+                     (rule_ == BackslashRule::kQuoteOnly && c == '"');
+      if (escaped) continue;
+    }
+    if (c == '"') {
+      in_quotes_ = false;
+    } else if (c == '\\' && rule_ != BackslashRule::kOrdinary) {
+      pending_backslash_ = true;
+    }
+  }
+}
+
 bool ObjectUnfinished(std::string_view text, BackslashRule rule) {
   if (text.empty()) return false;
   char last = text.back();
   if (last == '\n' || last == '\r') return false;
-  int depth = 0;
-  bool in_quotes = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_quotes) {
-      if (c == '"') {
-        in_quotes = false;
-      } else if (c == '\\' && i + 1 < text.size()) {
-        bool escapes_next = rule == BackslashRule::kNextLiteral ||
-                            rule == BackslashRule::kKeepBoth ||
-                            (rule == BackslashRule::kQuoteOnly && text[i + 1] == '"');
-        if (escapes_next) ++i;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_quotes = true;
-    } else if (c == '{') {
-      ++depth;
-    } else if (c == '}') {
-      --depth;
-    }
-  }
-  return depth > 0 || in_quotes;
+  BraceBalance balance(rule);
+  balance.Feed(text);
+  return balance.Open();
 }

@@ -13,12 +13,12 @@
 
 /// How a backslash inside a value is taken (the services differ).
 enum class BackslashRule : std::uint8_t {
-  kOrdinary,        // no escapes; a double quote always ends a quoted value (dbfeeder)
-  kNextLiteral,     // backslash dropped, next character taken literally (labelsvc, periphsvc)
-  kKeepBoth,        // backslash stored, and the next character stored literally (labelsvc
-                    // after a "print" pair with a non-zero count)
-  kQuoteOnly,       // only \" is an escape (quote stored, backslash dropped); any other
-                    // backslash is ordinary (pinpadsvc, fetchsvc)
+  kOrdinary,     // no escapes; a double quote always ends a quoted value (dbfeeder)
+  kNextLiteral,  // backslash dropped, next character taken literally (labelsvc, periphsvc)
+  kKeepBoth,     // backslash stored, and the next character stored literally (labelsvc
+                 // after a "print" pair with a non-zero count)
+  kQuoteOnly,    // only \" is an escape (quote stored, backslash dropped); any other
+                 // backslash is ordinary (pinpadsvc, fetchsvc)
 };
 
 inline constexpr std::size_t kKeyCapacity = 63;          // characters a key may hold
@@ -47,11 +47,11 @@ class PairHandler {
 };
 
 struct ScanResult {
-  std::size_t next = 0;    // one past the character where scanning stopped
-  int depth = 0;           // "{" minus "}" outside quotes; non-zero = unbalanced
-  bool empty = false;      // the chunk held NUL at the start index: no pair handed over
-  bool overflow = false;   // a key or value outgrew its buffer: the request is bad JSON;
-                           // no pair was handed over from that point on
+  std::size_t next = 0;   // one past the character where scanning stopped
+  int depth = 0;          // "{" minus "}" outside quotes; non-zero = unbalanced
+  bool empty = false;     // the chunk held NUL at the start index: no pair handed over
+  bool overflow = false;  // a key or value outgrew its buffer: the request is bad JSON;
+                          // no pair was handed over from that point on
 };
 
 /// Scans one object of `chunk` (NUL-terminated, writable: closing quotes of values are
@@ -62,6 +62,23 @@ ScanResult ScanObject(char* chunk, std::size_t start, const ScannerVariant& vari
 /// Index of the next "{" at or after `from`, or npos when the NUL comes first.
 [[nodiscard]] std::size_t FindNextObject(const char* chunk, std::size_t from);
 
-/// True when `text` leaves an object unfinished: braces outside quotes are unbalanced and
-/// the text does not end with CR or LF. Such a read is joined with the following reads.
+/// Tracks braces outside quotes over text that arrives in pieces, so joining reads costs
+/// one pass over the bytes however many reads a request takes.
+class BraceBalance {
+ public:
+  explicit BraceBalance(BackslashRule rule) : rule_(rule) {}
+  void Feed(std::string_view text);
+  /// True when the text fed so far leaves an object (or a quoted text) open.
+  [[nodiscard]] bool Open() const { return depth_ > 0 || in_quotes_; }
+
+ private:
+  BackslashRule rule_;
+  long depth_ = 0;
+  bool in_quotes_ = false;
+  bool pending_backslash_ = false;  // a backslash inside quotes, its next byte not yet seen
+};
+
+/// True when `text` leaves an object unfinished: braces outside quotes are unbalanced (or a
+/// quoted text is open) and the text does not end with CR or LF. Such a read is joined with
+/// the following reads.
 [[nodiscard]] bool ObjectUnfinished(std::string_view text, BackslashRule rule);

@@ -56,18 +56,26 @@ struct CommonCase {
 };
 
 const CommonCase kCommonCases[] = {
-    {"pairs in order", R"({"action":"initialize","mid":"7"})",
-     {{"action", "initialize"}, {"mid", "7"}}, 0},
-    {"unquoted keeps trailing blank", R"({"count":5 ,"flag":true})",
-     {{"count", "5 "}, {"flag", "true"}}, 0},
-    {"array hands one pair per element", R"({"devices":["COM1","COM2"],"mid":"3"})",
-     {{"devices", "COM1"}, {"devices", "COM2"}, {"mid", "3"}}, 0},
+    {"pairs in order",
+     R"({"action":"initialize","mid":"7"})",
+     {{"action", "initialize"}, {"mid", "7"}},
+     0},
+    {"unquoted keeps trailing blank",
+     R"({"count":5 ,"flag":true})",
+     {{"count", "5 "}, {"flag", "true"}},
+     0},
+    {"array hands one pair per element",
+     R"({"devices":["COM1","COM2"],"mid":"3"})",
+     {{"devices", "COM1"}, {"devices", "COM2"}, {"mid", "3"}},
+     0},
     {"unquoted array elements", R"({"n":[1,2],"m":"x"})", {{"n", "1"}, {"n", "2"}, {"m", "x"}}, 0},
     {"empty value not handed over", R"({"a":"","b":"x"})", {{"b", "x"}}, 0},
     {"quoted value keeps separators", R"({"t":"a,b:{c}]"})", {{"t", "a,b:{c}]"}}, 0},
     {"nested object flattened", R"({"outer":{"x":"1"},"y":"2"})", {{"x", "1"}, {"y", "2"}}, 0},
-    {"array of objects", R"({"data":[{"a":"1"},{"a":"2"}],"m":"3"})",
-     {{"a", "1"}, {"a", "2"}, {"m", "3"}}, 0},
+    {"array of objects",
+     R"({"data":[{"a":"1"},{"a":"2"}],"m":"3"})",
+     {{"a", "1"}, {"a", "2"}, {"m", "3"}},
+     0},
     {"missing closing brace", R"({"a":"1")", {{"a", "1"}}, 1},
     {"tab after colon starts an unquoted value", "{\"a\":\t5}", {{"a", "\t5"}}, 0},
     {"empty string in array loses the rest", R"({"d":["","x"],"m":"1"})", {{"m", "1"}}, 0},
@@ -137,7 +145,9 @@ TEST(RequestScanner, BackslashRulesPerService) {
 
 TEST(RequestScanner, BackslashInUnquotedValue) {
   EXPECT_EQ(ScanText(R"({"v":a\,b})", kPeripheral.scanner).pairs, (Pairs{{"v", "a,b"}}));
-  EXPECT_EQ(ScanText(R"({"v":a\,b})", kPinPad.scanner).pairs, (Pairs{{"v", "a\\"}, }));
+  EXPECT_EQ(ScanText(R"({"v":a\,b})", kPinPad.scanner).pairs, (Pairs{
+                                                                  {"v", "a\\"},
+                                                              }));
 }
 
 TEST(RequestScanner, BackslashEndingTheChunkNeverReadsPast) {
@@ -173,8 +183,8 @@ TEST(RequestScanner, HandlerCanSwitchTheBackslashRule) {
   std::string chunk = R"({"a":"x\"y","print":"1","b":"x\"y","c":"p\\q"})";
   PrintSwitch handler;
   ScanObject(chunk.data(), 0, kLabel.scanner, handler);
-  EXPECT_EQ(handler.pairs, (Pairs{{"a", "x\"y"}, {"print", "1"}, {"b", "x\\\"y"},
-                                  {"c", "p\\\\q"}}));
+  EXPECT_EQ(handler.pairs,
+            (Pairs{{"a", "x\"y"}, {"print", "1"}, {"b", "x\\\"y"}, {"c", "p\\\\q"}}));
 }
 
 TEST(RequestScanner, LimitsAreHeldAndOverflowRefuses) {
@@ -235,6 +245,25 @@ TEST(RequestScanner, UnfinishedObjects) {
   }
   // Without escapes the same quote closes the string, and the brace closes the object.
   EXPECT_FALSE(ObjectUnfinished(R"({"a":"x\"})", BackslashRule::kOrdinary));
+}
+
+// Joined reads feed the balance piece by piece: every split point gives the same answer.
+TEST(RequestScanner, BraceBalanceIsTheSameAtEverySplit) {
+  const std::string texts[] = {R"({"a":"x\"}{")", R"({"a":"x\\"})", R"({"a":"}"})",
+                               "{\"k\":{\"d\":1}"};
+  for (BackslashRule rule :
+       {BackslashRule::kOrdinary, BackslashRule::kNextLiteral, BackslashRule::kQuoteOnly}) {
+    for (const std::string& text : texts) {
+      BraceBalance whole(rule);
+      whole.Feed(text);
+      for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        BraceBalance split(rule);
+        split.Feed(std::string_view(text).substr(0, cut));
+        split.Feed(std::string_view(text).substr(cut));
+        EXPECT_EQ(split.Open(), whole.Open()) << text << " cut at " << cut;
+      }
+    }
+  }
 }
 
 TEST(RequestScanner, FindNextObject) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "periphsvc/test_bitmap.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
 #include "tests/pty_ports.h"
@@ -23,32 +24,8 @@ const std::string kEpsonInit = "\x1B\x40\x1B\x52\x01"s;    // "1b 40 1B5201"
 const std::string kBixolonInit = "\x1B\x40\x1B\x52\x02"s;  // "1B 40 1B 52 02"
 const std::string kDefaultInit = "\x1B\x40\x1B\x52\x03"s;  // "1B 40 1B 52 03 4": 4 unpaired
 
-// A 1-bit BMP, bottom-up; `rows` top to bottom, '1' = a printed (black, palette 0) dot.
 std::string Bmp(const std::vector<std::string>& rows) {
-  const int width = static_cast<int>(rows[0].size());
-  const int height = static_cast<int>(rows.size());
-  const int stride = (width + 31) / 32 * 4;
-  std::string file(62 + stride * height, '\0');
-  auto put32 = [&](int at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(file.size()));
-  put32(10, 62);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  file[26] = 1;
-  file[28] = 1;
-  for (int y = 0; y < height; ++y) {
-    char* row = file.data() + 62 + (height - 1 - y) * stride;
-    for (int i = 0; i < stride; ++i) row[i] = static_cast<char>(0xFF);
-    for (int x = 0; x < width; ++x) {
-      if (rows[y][x] == '1') row[x / 8] = static_cast<char>(row[x / 8] & ~(0x80 >> (x % 8)));
-    }
-  }
-  return file;
+  return MakeBmp(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), rows);
 }
 
 class ReceiptProcessTest : public ::testing::Test {

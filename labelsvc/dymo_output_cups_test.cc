@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "labelsvc/labels/test_labelwriter.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
 #include "tests/service_process.h"
@@ -18,17 +19,6 @@ using namespace std::chrono_literals;
 
 constexpr char kQueue[] = "DYMO_LabelWriter_450";
 constexpr char kDriverModel[] = "dymo:0/cups/model/lw450.ppd";
-
-// Each label of the LabelWriter stream starts with ESC L and its length in lines.
-std::vector<int> LabelLengths(const std::string& job) {
-  std::vector<int> lengths;
-  for (size_t at = job.find("\x1bL"); at != std::string::npos && at + 3 < job.size();
-       at = job.find("\x1bL", at + 4)) {
-    lengths.push_back(static_cast<unsigned char>(job[at + 2]) * 256 +
-                      static_cast<unsigned char>(job[at + 3]));
-  }
-  return lengths;
-}
 
 bool RunTool(const std::vector<std::string>& args) {
   std::string command;

@@ -11,24 +11,13 @@
 
 #include "labelsvc/labels/labels_api.h"
 #include "labelsvc/labels/test_canvas.h"
+#include "labelsvc/labels/test_labelwriter.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
 
 namespace {
 
 constexpr const char* kDriverModel = "dymo:0/cups/model/lw450.ppd";
-
-// The LabelWriter command stream starts each label with ESC L and its length in lines (two
-// bytes, high first) and ends it with ESC E; the lines between are the driver's raster.
-std::vector<int> LabelLengths(const std::string& job) {
-  std::vector<int> lengths;
-  for (size_t at = job.find("\x1bL"); at != std::string::npos && at + 3 < job.size();
-       at = job.find("\x1bL", at + 4)) {
-    lengths.push_back(static_cast<unsigned char>(job[at + 2]) * 256 +
-                      static_cast<unsigned char>(job[at + 3]));
-  }
-  return lengths;
-}
 
 TEST(PrintLabelTest, TheDymoDriverGetsAPageOfTheStocksSize) {
   if (access("/usr/lib/cups/filter/raster2dymolw", X_OK) != 0) {

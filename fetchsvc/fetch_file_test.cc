@@ -200,28 +200,65 @@ TEST_F(FetchFileTest, AFinishedFileReplacesAnOlderOne) {
   EXPECT_EQ(ReadFileOrEmpty(save_dir_.File("f.bin")), "new");
 }
 
-// /dev/shm is its own file system on these machines; elsewhere the case is skipped.
-TEST_F(FetchFileTest, AcrossFileSystemsTheFileIsCopiedThenRenamed) {
-  char tmpl[] = "/dev/shm/fetchsvc-test-XXXXXX";
-  struct stat shm {};
-  struct stat tmp {};
-  if (!mkdtemp(tmpl)) GTEST_SKIP() << "no /dev/shm";
-  std::string other = tmpl;
-  if (stat(other.c_str(), &shm) != 0 || stat(save_dir_.path().c_str(), &tmp) != 0 ||
-      shm.st_dev == tmp.st_dev) {
-    std::filesystem::remove_all(other);
-    GTEST_SKIP() << "/dev/shm is on the same file system";
+// A folder on another file system than $TMPDIR: /dev/shm is its own on these machines.
+// path() stays empty where it is not, and the case is skipped.
+class OtherFileSystemDir {
+ public:
+  explicit OtherFileSystemDir(const std::string& beside) {
+    char tmpl[] = "/dev/shm/fetchsvc-test-XXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    struct stat shm {};
+    struct stat near {};
+    path_ = tmpl;
+    if (stat(tmpl, &shm) == 0 && stat(beside.c_str(), &near) == 0 && shm.st_dev == near.st_dev) {
+      std::filesystem::remove_all(path_);
+      path_.clear();
+    }
   }
-  folders_.stream = other;
+  ~OtherFileSystemDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST_F(FetchFileTest, AcrossFileSystemsTheFileIsCopiedThenRenamed) {
+  OtherFileSystemDir other(save_dir_.path());
+  if (other.path().empty()) GTEST_SKIP() << "no second file system at /dev/shm";
+  folders_.stream = other.path();
   std::string body(300000, 'z');
   opener_.arrivals = {{Ok(body.size()) + body}};
-  ResultCode rc = Fetch();
-  bool stream_left = std::filesystem::exists(other + "/f.bin");
-  std::filesystem::remove_all(other);
-  ASSERT_EQ(rc, kSuccess);
+  ASSERT_EQ(Fetch(), kSuccess);
   EXPECT_EQ(ReadFileOrEmpty(save_dir_.File("f.bin")), body);
-  EXPECT_FALSE(stream_left);
+  EXPECT_FALSE(std::filesystem::exists(other.path() + "/f.bin"));
   EXPECT_FALSE(std::filesystem::exists(save_dir_.File("~f.bin")));
+}
+
+// Someone who may write in the save folder plants the copy's temporary name as a link: the
+// download must land under its own name, and the link's target stay as it was.
+TEST_F(FetchFileTest, ALinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
+  OtherFileSystemDir other(save_dir_.path());
+  if (other.path().empty()) GTEST_SKIP() << "no second file system at /dev/shm";
+  folders_.stream = other.path();
+  TempDir elsewhere;
+  const std::string victim = elsewhere.File("victim");
+  const std::string unborn = elsewhere.File("unborn");
+  for (const std::string& target : {victim, unborn}) {
+    WriteFileOrDie(victim, "precious");
+    ASSERT_EQ(symlink(target.c_str(), save_dir_.File("~f.bin").c_str()), 0) << strerror(errno);
+    opener_.arrivals = {{Ok(3) + "new"}};
+    ASSERT_EQ(Fetch(), kSuccess) << target;
+    EXPECT_EQ(ReadFileOrEmpty(victim), "precious") << target;
+    EXPECT_FALSE(std::filesystem::exists(unborn)) << target;
+    EXPECT_FALSE(std::filesystem::is_symlink(save_dir_.File("f.bin"))) << target;
+    EXPECT_EQ(ReadFileOrEmpty(save_dir_.File("f.bin")), "new") << target;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(save_dir_.File("~f.bin"))))
+        << target;
+    std::filesystem::remove(save_dir_.File("f.bin"));
+  }
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ class Transfer {
 
 ResultCode FetchFile(const TransferFolders& folders, const StreamRequest& request,
                      FetchContext& context, std::string* status_text) {
-  if (!IsPlainFileName(request.save_as)) return OsError(EINVAL);
+  if (!IsPlainFileName(request.save_as) || !CanBeSent(request)) return OsError(EINVAL);
   const HttpTarget target = ParseTarget(request.url);
   const TransferPaths paths = MakeTransferPaths(folders, request.save_as);
   std::unique_ptr<ByteStream> stream;

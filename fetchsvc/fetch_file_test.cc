@@ -35,11 +35,18 @@ class ScriptedStream final : public ByteStream {
     return kSuccess;
   }
 
-  ResultCode Receive(std::span<char> into, std::size_t* received) override {
+  ResultCode Receive(std::span<char> into, Clock::TimePoint deadline,
+                     std::size_t* received) override {
     *received = 0;
     if (arrivals_.empty()) return kSuccess;  // the server closed
     Arrival& next = arrivals_.front();
     if (next.stall) return kRecvTimeout;
+    // A wait that would outlast the deadline ends there, as the socket's does.
+    if (clock_.Now() + next.after > deadline) {
+      next.after -= std::chrono::duration_cast<milliseconds>(deadline - clock_.Now());
+      clock_.Advance(deadline - clock_.Now());
+      return kRecvTimeout;
+    }
     clock_.Advance(next.after);
     next.after = milliseconds(0);
     *received = std::min(into.size(), next.bytes.size());
@@ -154,6 +161,74 @@ TEST_F(FetchFileTest, AnEarlyCloseIsAFailureNotACompleteFile) {
   EXPECT_EQ(Fetch(), kRecvFailed);
   EXPECT_FALSE(std::filesystem::exists(save_dir_.File("f.bin")));
   EXPECT_EQ(Lines(), "{\"status\":\"begin\",\"name\":\"file\"}\r\n");
+}
+
+// A server that keeps the connection alive with a byte now and then, each just within the
+// receive time-out, must not hold the service: a minute that brings less than one 64 KiB
+// buffer ends the transfer.
+TEST_F(FetchFileTest, TooLittleDataWithinAMinuteEndsWithTimeOut) {
+  using std::chrono::seconds;
+  const std::string buffer(kProgressBytes, 'b');
+  struct Case {
+    const char* what;
+    std::deque<Arrival> arrivals;
+    ResultCode rc;
+    milliseconds ends_at;
+  } cases[] = {
+      {"a byte every 29 s",
+       {{Ok(100)}, {"x", seconds(29)}, {"x", seconds(29)}, {"x", seconds(29)}},
+       kRecvTimeout,
+       seconds(60)},
+      {"just short of a buffer in the first minute",
+       {{Ok(2 * kProgressBytes)}, {std::string(kProgressBytes - 100, 'b'), seconds(30)},
+        {std::string(kProgressBytes + 100, 'b'), seconds(31)}},
+       kRecvTimeout,
+       seconds(60)},
+      // Each full buffer opens a new minute, however long the whole transfer takes.
+      {"a buffer every 59 s",
+       {{Ok(3 * kProgressBytes)}, {buffer, seconds(59)}, {buffer, seconds(59)},
+        {buffer, seconds(59)}},
+       kSuccess,
+       seconds(177)},
+  };
+  for (Case& c : cases) {
+    opener_.clock = ManualClock();
+    opener_.arrivals = c.arrivals;
+    EXPECT_EQ(Fetch(), c.rc) << c.what;
+    EXPECT_EQ(opener_.clock.Now().time_since_epoch(), c.ends_at) << c.what;
+    EXPECT_EQ(std::filesystem::exists(save_dir_.File("f.bin")), c.rc == kSuccess) << c.what;
+    std::filesystem::remove(save_dir_.File("f.bin"));
+  }
+}
+
+// Framing the decoder cannot undo would be saved as if it were the file.
+TEST_F(FetchFileTest, AmbiguousBodyFramingIsRefusedAndLeavesNoFile) {
+  struct Case {
+    const char* what;
+    std::string headers;
+    ResultCode rc;
+  } cases[] = {
+      {"two different lengths", "Content-Length: 3\r\nContent-Length: 5\r\n", kRecvFailed},
+      {"gzip, then chunked", "Transfer-Encoding: gzip, chunked\r\n", kRecvFailed},
+      {"gzip and chunked in two headers",
+       "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", kRecvFailed},
+      {"chunked twice", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+       kRecvFailed},
+      {"identity", "Transfer-Encoding: identity\r\nContent-Length: 3\r\n", kRecvFailed},
+      {"the same length twice", "Content-Length: 3\r\nContent-Length: 3\r\n", kSuccess},
+  };
+  for (const Case& c : cases) {
+    opener_.arrivals = {{"HTTP/1.1 200 OK\r\n" + c.headers + "\r\n3\r\nabc\r\n0\r\n\r\n"}};
+    EXPECT_EQ(Fetch(), c.rc) << c.what;
+    if (c.rc == kSuccess) {
+      EXPECT_EQ(ReadFileOrEmpty(save_dir_.File("f.bin")), "3\r\n") << c.what;
+      std::filesystem::remove(save_dir_.File("f.bin"));
+    } else {
+      EXPECT_EQ(Lines(), "{\"status\":\"begin\",\"name\":\"file\"}\r\n") << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(stream_dir_.path())) << c.what;
+    EXPECT_TRUE(std::filesystem::is_empty(save_dir_.path())) << c.what;
+  }
 }
 
 TEST_F(FetchFileTest, ASaveAsThatIsNoPlainFileNameFailsBeforeConnecting) {

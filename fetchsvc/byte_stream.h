@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fetchsvc/http_request.h"
+#include "foundation/clock.h"
 #include "foundation/result_code.h"
 
 class ByteStream {
@@ -17,10 +18,12 @@ class ByteStream {
   /// Sends all of `bytes`. Failures: 0x10000 + errno on TCP, 212 on TLS.
   [[nodiscard]] virtual ResultCode SendAll(std::string_view bytes) = 0;
 
-  /// Waits for data (at most the stream's receive time-out) and takes what has arrived,
-  /// up to `into.size()` bytes. `*received` 0 means the peer closed the connection.
-  /// Failures: 216 on time-out, 0x10000 + errno when the socket fails, 213 when TLS fails.
-  [[nodiscard]] virtual ResultCode Receive(std::span<char> into, std::size_t* received) = 0;
+  /// Waits for data, at most the stream's receive time-out and never past `deadline`, and
+  /// takes what has arrived, up to `into.size()` bytes. `*received` 0 means the peer closed
+  /// the connection. Failures: 216 when the wait ends without data, 0x10000 + errno when
+  /// the socket fails, 213 when TLS fails.
+  [[nodiscard]] virtual ResultCode Receive(std::span<char> into, Clock::TimePoint deadline,
+                                           std::size_t* received) = 0;
 };
 
 /// Opens the connection for one transfer.

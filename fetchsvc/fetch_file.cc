@@ -40,6 +40,7 @@ class Transfer {
 
   ResultCode Run(ByteStream& stream) {
     last_tick_ = context_.clock.Now();
+    window_end_ = last_tick_ + kProgressWindow;
     ResultCode rc = ReceiveAll(stream);
     sink_.Close();
     return rc;
@@ -52,15 +53,25 @@ class Transfer {
     while (!decoder_.complete()) {
       ReportPaced();
       std::size_t received = 0;
-      if (ResultCode rc = stream.Receive(decoder_.FreeSpace(), &received); rc != kSuccess) {
+      if (ResultCode rc = stream.Receive(decoder_.FreeSpace(), window_end_, &received);
+          rc != kSuccess) {
         return rc;
       }
+      CountTowardsProgress(received);
       ResultCode rc = received == 0 ? decoder_.OnClose() : decoder_.Take(received, sink_);
       if (rc != kSuccess) return rc;
     }
     // The final event is written whether or not progress was asked for.
     context_.writer.WriteLine(ProgressLine(request_.name, decoder_.written(), decoder_.total()));
     return kSuccess;
+  }
+
+  // Every byte the server sends counts; a full buffer's worth opens the next window.
+  void CountTowardsProgress(std::size_t received) {
+    window_bytes_ += received;
+    if (window_bytes_ < kProgressBytes) return;
+    window_bytes_ = 0;
+    window_end_ = context_.clock.Now() + kProgressWindow;
   }
 
   void ReportPaced() {
@@ -77,6 +88,8 @@ class Transfer {
   ResponseDecoder decoder_;
   Clock::TimePoint last_tick_{};
   std::uint64_t last_reported_ = 0;
+  Clock::TimePoint window_end_{};  // kProgressBytes must have arrived by then
+  std::size_t window_bytes_ = 0;   // received since the current window opened
   StreamFileSink sink_;
 };
 
@@ -84,7 +97,7 @@ class Transfer {
 
 ResultCode FetchFile(const TransferFolders& folders, const StreamRequest& request,
                      FetchContext& context, std::string* status_text) {
-  if (!IsPlainFileName(request.save_as)) return OsError(EINVAL);
+  if (!IsPlainFileName(request.save_as) || !CanBeSent(request)) return OsError(EINVAL);
   const HttpTarget target = ParseTarget(request.url);
   const TransferPaths paths = MakeTransferPaths(folders, request.save_as);
   std::unique_ptr<ByteStream> stream;

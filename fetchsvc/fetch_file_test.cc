@@ -35,11 +35,18 @@ class ScriptedStream final : public ByteStream {
     return kSuccess;
   }
 
-  ResultCode Receive(std::span<char> into, std::size_t* received) override {
+  ResultCode Receive(std::span<char> into, Clock::TimePoint deadline,
+                     std::size_t* received) override {
     *received = 0;
     if (arrivals_.empty()) return kSuccess;  // the server closed
     Arrival& next = arrivals_.front();
     if (next.stall) return kRecvTimeout;
+    // A wait that would outlast the deadline ends there, as the socket's does.
+    if (clock_.Now() + next.after > deadline) {
+      next.after -= std::chrono::duration_cast<milliseconds>(deadline - clock_.Now());
+      clock_.Advance(deadline - clock_.Now());
+      return kRecvTimeout;
+    }
     clock_.Advance(next.after);
     next.after = milliseconds(0);
     *received = std::min(into.size(), next.bytes.size());
@@ -156,6 +163,74 @@ TEST_F(FetchFileTest, AnEarlyCloseIsAFailureNotACompleteFile) {
   EXPECT_EQ(Lines(), "{\"status\":\"begin\",\"name\":\"file\"}\r\n");
 }
 
+// A server that keeps the connection alive with a byte now and then, each just within the
+// receive time-out, must not hold the service: a minute that brings less than one 64 KiB
+// buffer ends the transfer.
+TEST_F(FetchFileTest, TooLittleDataWithinAMinuteEndsWithTimeOut) {
+  using std::chrono::seconds;
+  const std::string buffer(kProgressBytes, 'b');
+  struct Case {
+    const char* what;
+    std::deque<Arrival> arrivals;
+    ResultCode rc;
+    milliseconds ends_at;
+  } cases[] = {
+      {"a byte every 29 s",
+       {{Ok(100)}, {"x", seconds(29)}, {"x", seconds(29)}, {"x", seconds(29)}},
+       kRecvTimeout,
+       seconds(60)},
+      {"just short of a buffer in the first minute",
+       {{Ok(2 * kProgressBytes)}, {std::string(kProgressBytes - 100, 'b'), seconds(30)},
+        {std::string(kProgressBytes + 100, 'b'), seconds(31)}},
+       kRecvTimeout,
+       seconds(60)},
+      // Each full buffer opens a new minute, however long the whole transfer takes.
+      {"a buffer every 59 s",
+       {{Ok(3 * kProgressBytes)}, {buffer, seconds(59)}, {buffer, seconds(59)},
+        {buffer, seconds(59)}},
+       kSuccess,
+       seconds(177)},
+  };
+  for (Case& c : cases) {
+    opener_.clock = ManualClock();
+    opener_.arrivals = c.arrivals;
+    EXPECT_EQ(Fetch(), c.rc) << c.what;
+    EXPECT_EQ(opener_.clock.Now().time_since_epoch(), c.ends_at) << c.what;
+    EXPECT_EQ(std::filesystem::exists(save_dir_.File("f.bin")), c.rc == kSuccess) << c.what;
+    std::filesystem::remove(save_dir_.File("f.bin"));
+  }
+}
+
+// Framing the decoder cannot undo would be saved as if it were the file.
+TEST_F(FetchFileTest, AmbiguousBodyFramingIsRefusedAndLeavesNoFile) {
+  struct Case {
+    const char* what;
+    std::string headers;
+    ResultCode rc;
+  } cases[] = {
+      {"two different lengths", "Content-Length: 3\r\nContent-Length: 5\r\n", kRecvFailed},
+      {"gzip, then chunked", "Transfer-Encoding: gzip, chunked\r\n", kRecvFailed},
+      {"gzip and chunked in two headers",
+       "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", kRecvFailed},
+      {"chunked twice", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+       kRecvFailed},
+      {"identity", "Transfer-Encoding: identity\r\nContent-Length: 3\r\n", kRecvFailed},
+      {"the same length twice", "Content-Length: 3\r\nContent-Length: 3\r\n", kSuccess},
+  };
+  for (const Case& c : cases) {
+    opener_.arrivals = {{"HTTP/1.1 200 OK\r\n" + c.headers + "\r\n3\r\nabc\r\n0\r\n\r\n"}};
+    EXPECT_EQ(Fetch(), c.rc) << c.what;
+    if (c.rc == kSuccess) {
+      EXPECT_EQ(ReadFileOrEmpty(save_dir_.File("f.bin")), "3\r\n") << c.what;
+      std::filesystem::remove(save_dir_.File("f.bin"));
+    } else {
+      EXPECT_EQ(Lines(), "{\"status\":\"begin\",\"name\":\"file\"}\r\n") << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(stream_dir_.path())) << c.what;
+    EXPECT_TRUE(std::filesystem::is_empty(save_dir_.path())) << c.what;
+  }
+}
+
 TEST_F(FetchFileTest, ASaveAsThatIsNoPlainFileNameFailsBeforeConnecting) {
   for (const char* save_as : {"", ".", "..", "a/b", "../x", "/etc/passwd"}) {
     request_.save_as = save_as;
@@ -200,28 +275,65 @@ TEST_F(FetchFileTest, AFinishedFileReplacesAnOlderOne) {
   EXPECT_EQ(ReadFileOrEmpty(save_dir_.File("f.bin")), "new");
 }
 
-// /dev/shm is its own file system on these machines; elsewhere the case is skipped.
-TEST_F(FetchFileTest, AcrossFileSystemsTheFileIsCopiedThenRenamed) {
-  char tmpl[] = "/dev/shm/fetchsvc-test-XXXXXX";
-  struct stat shm {};
-  struct stat tmp {};
-  if (!mkdtemp(tmpl)) GTEST_SKIP() << "no /dev/shm";
-  std::string other = tmpl;
-  if (stat(other.c_str(), &shm) != 0 || stat(save_dir_.path().c_str(), &tmp) != 0 ||
-      shm.st_dev == tmp.st_dev) {
-    std::filesystem::remove_all(other);
-    GTEST_SKIP() << "/dev/shm is on the same file system";
+// A folder on another file system than $TMPDIR: /dev/shm is its own on these machines.
+// path() stays empty where it is not, and the case is skipped.
+class OtherFileSystemDir {
+ public:
+  explicit OtherFileSystemDir(const std::string& beside) {
+    char tmpl[] = "/dev/shm/fetchsvc-test-XXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    struct stat shm {};
+    struct stat near {};
+    path_ = tmpl;
+    if (stat(tmpl, &shm) == 0 && stat(beside.c_str(), &near) == 0 && shm.st_dev == near.st_dev) {
+      std::filesystem::remove_all(path_);
+      path_.clear();
+    }
   }
-  folders_.stream = other;
+  ~OtherFileSystemDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST_F(FetchFileTest, AcrossFileSystemsTheFileIsCopiedThenRenamed) {
+  OtherFileSystemDir other(save_dir_.path());
+  if (other.path().empty()) GTEST_SKIP() << "no second file system at /dev/shm";
+  folders_.stream = other.path();
   std::string body(300000, 'z');
   opener_.arrivals = {{Ok(body.size()) + body}};
-  ResultCode rc = Fetch();
-  bool stream_left = std::filesystem::exists(other + "/f.bin");
-  std::filesystem::remove_all(other);
-  ASSERT_EQ(rc, kSuccess);
+  ASSERT_EQ(Fetch(), kSuccess);
   EXPECT_EQ(ReadFileOrEmpty(save_dir_.File("f.bin")), body);
-  EXPECT_FALSE(stream_left);
+  EXPECT_FALSE(std::filesystem::exists(other.path() + "/f.bin"));
   EXPECT_FALSE(std::filesystem::exists(save_dir_.File("~f.bin")));
+}
+
+// Someone who may write in the save folder plants the copy's temporary name as a link: the
+// download must land under its own name, and the link's target stay as it was.
+TEST_F(FetchFileTest, ALinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
+  OtherFileSystemDir other(save_dir_.path());
+  if (other.path().empty()) GTEST_SKIP() << "no second file system at /dev/shm";
+  folders_.stream = other.path();
+  TempDir elsewhere;
+  const std::string victim = elsewhere.File("victim");
+  const std::string unborn = elsewhere.File("unborn");
+  for (const std::string& target : {victim, unborn}) {
+    WriteFileOrDie(victim, "precious");
+    ASSERT_EQ(symlink(target.c_str(), save_dir_.File("~f.bin").c_str()), 0) << strerror(errno);
+    opener_.arrivals = {{Ok(3) + "new"}};
+    ASSERT_EQ(Fetch(), kSuccess) << target;
+    EXPECT_EQ(ReadFileOrEmpty(victim), "precious") << target;
+    EXPECT_FALSE(std::filesystem::exists(unborn)) << target;
+    EXPECT_FALSE(std::filesystem::is_symlink(save_dir_.File("f.bin"))) << target;
+    EXPECT_EQ(ReadFileOrEmpty(save_dir_.File("f.bin")), "new") << target;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(save_dir_.File("~f.bin"))))
+        << target;
+    std::filesystem::remove(save_dir_.File("f.bin"));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "fetchsvc/http_format.h"
+#include "fetchsvc/percent_encode.h"
 
 namespace {
 
@@ -29,7 +30,36 @@ void ApplyExplicitPort(HttpTarget& target) {
   target.host = target.host_text.substr(0, colon);
 }
 
+bool HoldsControlByte(std::string_view text) {
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+// A space would end the request line's target; everything else in the path goes as written.
+std::string EncodeSpaces(std::string_view path) {
+  std::string encoded;
+  for (char c : path) {
+    if (c == ' ') {
+      encoded += "%20";
+    } else {
+      encoded += c;
+    }
+  }
+  return encoded;
+}
+
 }  // namespace
+
+bool CanBeSent(const StreamRequest& request) {
+  if (HoldsControlByte(request.url)) return false;
+  for (const FormParameter& p : request.parameters) {
+    if (HoldsControlByte(p.name)) return false;
+  }
+  return true;
+}
 
 HttpTarget ParseTarget(std::string_view url) {
   HttpTarget target;
@@ -43,7 +73,7 @@ HttpTarget ParseTarget(std::string_view url) {
     target.path = "/";
   } else {
     target.host_text = url.substr(host_start, path_start - host_start);
-    target.path = url.substr(path_start);
+    target.path = EncodeSpaces(url.substr(path_start));
   }
   target.host = target.host_text;
   ApplyExplicitPort(target);
@@ -54,7 +84,7 @@ std::string BuildQuery(const std::vector<FormParameter>& parameters) {
   std::string query;
   for (const FormParameter& p : parameters) {
     if (!query.empty()) query += '&';
-    query += p.name;
+    query += PercentEncode(p.name);
     query += '=';
     query += p.value;
   }

@@ -44,6 +44,23 @@ struct BodyFraming {
   bool valid = true;
 };
 
+// Only chunked coding alone can be undone here; any other coding (gzip, chunked twice) would
+// be saved with its framing as if it were the file.
+void ApplyTransferEncoding(std::string_view value, BodyFraming* framing) {
+  if (framing->chunked || !EqualsNoCase(value, http::kChunkedCoding)) framing->valid = false;
+  framing->chunked = true;
+}
+
+// Two lengths that differ leave the body's end unknown.
+void ApplyContentLength(std::string_view value, BodyFraming* framing) {
+  std::uint64_t length = 0;
+  auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+  if (ec != std::errc() || ptr != value.data() + value.size()) framing->valid = false;
+  if (framing->has_length && length != framing->length) framing->valid = false;
+  framing->has_length = true;
+  framing->length = length;
+}
+
 // Reads the header lines after the status line, names compared without regard to case.
 BodyFraming ParseFraming(std::string_view header_lines) {
   BodyFraming framing;
@@ -56,13 +73,10 @@ BodyFraming ParseFraming(std::string_view header_lines) {
     if (colon == std::string_view::npos) continue;
     std::string_view name = Trim(line.substr(0, colon));
     std::string_view value = Trim(line.substr(colon + 1));
-    if (EqualsNoCase(name, http::kTransferEncodingName) &&
-        EqualsNoCase(value, http::kChunkedCoding)) {
-      framing.chunked = true;
+    if (EqualsNoCase(name, http::kTransferEncodingName)) {
+      ApplyTransferEncoding(value, &framing);
     } else if (EqualsNoCase(name, http::kContentLengthName)) {
-      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), framing.length);
-      framing.has_length = true;
-      if (ec != std::errc() || ptr != value.data() + value.size()) framing.valid = false;
+      ApplyContentLength(value, &framing);
     }
   }
   return framing;

@@ -36,7 +36,9 @@ class ResponseDecoder {
   /// Decodes `count` bytes just received into FreeSpace(). Results: 0; 1 for a status
   /// other than 200 (status_text() holds its text, the sink saw nothing); 213 for a
   /// response that cannot be decoded (a header block or chunk-size line that outgrows the
-  /// buffer, a size that is not a number); or the sink's first failure.
+  /// buffer, a size that is not a number; two different Content-Length values or a
+  /// transfer coding other than chunked alone, refused before the sink sees anything); or
+  /// the sink's first failure.
   [[nodiscard]] ResultCode Take(std::size_t count, ResponseSink& sink);
 
   /// The server closed the connection. A body without Content-Length or chunked coding

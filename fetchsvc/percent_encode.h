@@ -1,5 +1,5 @@
-// Form values travel percent-encoded: letters and digits stay, every other byte becomes
-// "%" and two upper-case hexadecimal digits.
+// Form parameter names and values travel percent-encoded: letters and digits stay, every
+// other byte becomes "%" and two upper-case hexadecimal digits.
 #pragma once
 
 #include <string>

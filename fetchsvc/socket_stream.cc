@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "fetchsvc/transfer_errors.h"
@@ -36,6 +37,14 @@ ResultCode WaitReady(int fd, WaitFor what, Clock& clock, std::chrono::millisecon
     if (n == 0) return kRecvTimeout;
     if (errno != EINTR) return LastOsError();
   }
+}
+
+std::chrono::milliseconds WaitUntil(Clock& clock, std::chrono::milliseconds timeout,
+                                   Clock::TimePoint deadline) {
+  const Clock::TimePoint now = clock.Now();
+  if (deadline <= now) return std::chrono::milliseconds(0);
+  // Rounded up, so that a wait cut short never ends just before the deadline.
+  return std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
 }
 
 namespace {
@@ -85,7 +94,8 @@ class TcpStream final : public ByteStream {
 
   // Tries the socket first and waits only when it has nothing: a fast download then
   // costs one system call per receive.
-  ResultCode Receive(std::span<char> into, std::size_t* received) override {
+  ResultCode Receive(std::span<char> into, Clock::TimePoint deadline,
+                     std::size_t* received) override {
     for (;;) {
       ssize_t n = recv(socket_.fd(), into.data(), into.size(), MSG_DONTWAIT);
       if (n >= 0) {
@@ -94,7 +104,8 @@ class TcpStream final : public ByteStream {
       }
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) return LastOsError();
-      ResultCode rc = WaitReady(socket_.fd(), WaitFor::kRead, clock_, timeouts_.receive);
+      ResultCode rc = WaitReady(socket_.fd(), WaitFor::kRead, clock_,
+                                WaitUntil(clock_, timeouts_.receive, deadline));
       if (rc != kSuccess) return rc;
     }
   }

@@ -37,6 +37,10 @@ enum class WaitFor { kRead, kWrite };
 [[nodiscard]] ResultCode WaitReady(int fd, WaitFor what, Clock& clock,
                                    std::chrono::milliseconds timeout);
 
+/// The wait for a receive: `timeout`, cut short so that it ends by `deadline`.
+[[nodiscard]] std::chrono::milliseconds WaitUntil(Clock& clock, std::chrono::milliseconds timeout,
+                                                  Clock::TimePoint deadline);
+
 /// Creates an IPv4 socket and connects it to target.host (a dotted address, else the first
 /// address a lookup gives) and target.port. The socket is left non-blocking.
 [[nodiscard]] ResultCode ConnectTcp(const HttpTarget& target, Clock& clock,

@@ -68,7 +68,7 @@ class TlsStream final : public ByteStream {
       ERR_clear_error();
       int n = SSL_write(ssl_.get(), bytes.data(), static_cast<int>(bytes.size()));
       if (n > 0) return kSuccess;  // without partial-write mode, all or nothing
-      if (WaitAfter(SSL_get_error(ssl_.get(), n)) != kSuccess) {
+      if (WaitAfter(SSL_get_error(ssl_.get(), n), timeouts_.receive) != kSuccess) {
         failed_ = true;
         return kSendFailed;
       }
@@ -77,7 +77,8 @@ class TlsStream final : public ByteStream {
 
   // Reads whole TLS records until the buffer is full or nothing more has arrived, so one
   // receive can fill the 64 KiB buffer as on plain TCP.
-  ResultCode Receive(std::span<char> into, std::size_t* received) override {
+  ResultCode Receive(std::span<char> into, Clock::TimePoint deadline,
+                     std::size_t* received) override {
     std::size_t got = 0;
     for (;;) {
       ERR_clear_error();
@@ -92,7 +93,10 @@ class TlsStream final : public ByteStream {
       bool would_block = err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE;
       if (got > 0) break;  // hand over what arrived; a close or error shows next time
       if (would_block) {
-        if (ResultCode rc = WaitAfter(err); rc != kSuccess) return rc;
+        if (ResultCode rc = WaitAfter(err, WaitUntil(clock_, timeouts_.receive, deadline));
+            rc != kSuccess) {
+          return rc;
+        }
         continue;
       }
       if (err == SSL_ERROR_ZERO_RETURN) break;
@@ -106,12 +110,12 @@ class TlsStream final : public ByteStream {
 
  private:
   // After WANT_READ / WANT_WRITE: waits for the socket; any other error fails.
-  ResultCode WaitAfter(int ssl_error) {
+  ResultCode WaitAfter(int ssl_error, std::chrono::milliseconds timeout) {
     if (ssl_error == SSL_ERROR_WANT_READ) {
-      return WaitReady(socket_.fd(), WaitFor::kRead, clock_, timeouts_.receive);
+      return WaitReady(socket_.fd(), WaitFor::kRead, clock_, timeout);
     }
     if (ssl_error == SSL_ERROR_WANT_WRITE) {
-      return WaitReady(socket_.fd(), WaitFor::kWrite, clock_, timeouts_.receive);
+      return WaitReady(socket_.fd(), WaitFor::kWrite, clock_, timeout);
     }
     return kRecvFailed;
   }

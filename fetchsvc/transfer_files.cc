@@ -11,12 +11,20 @@ namespace {
 
 constexpr mode_t kFileMode = 0644;
 
+// Others may write in both folders, so a name there may be a planted link: it is removed
+// and the file made afresh, never opened through whatever the name holds.
+ResultCode CreateFresh(const std::string& path, int* fd) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) return LastOsError();
+  *fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+  return *fd < 0 ? LastOsError() : kSuccess;
+}
+
 // Copies `from` into a fresh `to`; removes `to` again when the copy fails.
 ResultCode CopyFile(const std::string& from, const std::string& to) {
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return LastOsError();
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
-  ResultCode rc = out < 0 ? LastOsError() : kSuccess;
+  int out = -1;
+  ResultCode rc = CreateFresh(to, &out);
   while (rc == kSuccess) {
     ssize_t n = sendfile(out, in, nullptr, 1 << 30);
     if (n == 0) break;
@@ -46,9 +54,7 @@ StreamFile::~StreamFile() { Close(); }
 
 ResultCode StreamFile::Create(const std::string& path) {
   Close();
-  if (unlink(path.c_str()) != 0 && errno != ENOENT) return LastOsError();
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
-  return fd_ < 0 ? LastOsError() : kSuccess;
+  return CreateFresh(path, &fd_);
 }
 
 ResultCode StreamFile::Write(std::string_view bytes) {

@@ -28,8 +28,8 @@ class StreamFile {
   StreamFile& operator=(const StreamFile&) = delete;
   ~StreamFile();
 
-  /// Deletes `path`, then creates it afresh (mode 0644, so others may read it while it
-  /// grows). Failure: 0x10000 + errno.
+  /// Deletes `path`, then creates it afresh without following a link there (mode 0644, so
+  /// others may read it while it grows). Failure: 0x10000 + errno.
   [[nodiscard]] ResultCode Create(const std::string& path);
   /// Writes all of `bytes`. Failure: 0x10000 + errno.
   [[nodiscard]] ResultCode Write(std::string_view bytes);
@@ -42,8 +42,9 @@ class StreamFile {
 
 /// Moves the finished stream file to the final name. Same folder: it stays. Same file
 /// system: one rename (an older final file is replaced at once). Different file systems:
-/// copy to the "~" name, rename that to the final name, delete the stream file, so the
-/// final name appears only with the whole file. Failure: 0x10000 + errno; the stream file
-/// then stays where it is and no temporary file is left.
+/// copy to a fresh "~" name (a link found there is removed, never written through), rename
+/// that to the final name, delete the stream file, so the final name appears only with the
+/// whole file. Failure: 0x10000 + errno; the stream file then stays where it is and no
+/// temporary file is left.
 [[nodiscard]] ResultCode PlaceFinishedFile(const TransferFolders& folders,
                                            const TransferPaths& paths);

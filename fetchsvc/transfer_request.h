@@ -21,7 +21,7 @@ struct TransferFolders {
 };
 
 struct FormParameter {
-  std::string name;   // sent unchanged
+  std::string name;   // as the front-end gave it; percent-encoded when sent
   std::string value;  // already percent-encoded
 };
 

@@ -65,6 +65,42 @@ TEST_F(ScriptedServerTest, PostSendsTheParametersAsItsBody) {
                 kFixedHeaders + "Content-Length: 7\r\n\r\na=1&b=2");
 }
 
+// A CR LF in the url or a parameter name would add header lines and a second request:
+// refused before connecting, as any other invalid argument.
+TEST_F(ScriptedServerTest, ControlBytesInTheUrlOrAParameterNameAreRefusedBeforeConnecting) {
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string extra;
+  } cases[] = {
+      {"CR LF in the url", "/a HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET /b", ""},
+      {"LF alone in the url", "/a\nX: 1", ""},
+      {"TAB in the url", "/a\tb", ""},
+      {"DEL in the url", "/a\x7F", ""},
+      {"CR LF in a name", "/f", ",\"n\":\"a\r\nX-Injected: 1\",\"v\":\"1\""},
+      {"a low control byte in a name", "/f", ",\"n\":\"\x01\",\"v\":\"1\""},
+  };
+  for (const Case& c : cases) {
+    ScriptedHttpServer server({{Ok("x")}});
+    EXPECT_EQ(session_.Request(FetchsvcSession::StreamJson(server.Url(c.path), "t.txt", c.extra)),
+              StreamError("Error: 0x10016 Invalid argument"))
+        << c.what;
+    EXPECT_EQ(server.LastRequest(), "") << c.what;
+    EXPECT_TRUE(NoFiles()) << c.what;
+  }
+}
+
+TEST_F(ScriptedServerTest, SpacesInTheUrlAndParameterNamesGoOutEncoded) {
+  ScriptedHttpServer server({{Ok("ok")}});
+  std::string lines = session_.Request(FetchsvcSession::StreamJson(
+      server.Url("/my dir/a b.txt"), "s.txt", ",\"n\":\"a b&c=d\",\"v\":\"1 2\""));
+  EXPECT_EQ(lines, QuietSuccessLines("f", 2));
+  EXPECT_EQ(server.LastRequest(), "GET /my%20dir/a%20b.txt?a%20b%26c%3Dd=1%202 HTTP/1.1\r\nHost: "
+                                  "127.0.0.1:" +
+                                      std::to_string(server.port()) + "\r\n" + kFixedHeaders +
+                                      "\r\n");
+}
+
 TEST_F(ScriptedServerTest, ResponseSentOneByteAtATimeIsDecodedWhole) {
   const std::string chunked =
       "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n";

@@ -1,6 +1,7 @@
 #include "dbfeeder/commands.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ struct ActionEntry;
 
 struct Request {
   const ActionEntry* action = nullptr;  // none until an "action" pair names a known one
+  // Folder values wait for the end of the object (an "initialize" pair sets them empty), so
+  // a request refused as bad JSON changes no folder.
+  std::optional<std::string> folder;
+  std::optional<std::string> error_folder;
   std::string database;
   std::string key;
   std::string mid;
@@ -39,21 +44,18 @@ constexpr ActionEntry kActions[] = {
     {"shutdown", false, &Shutdown},
 };
 
-// Applies each pair at once: folders go straight into the shared state, whatever the
-// action; an "initialize" pair clears what stood before it.
+// Collects the pairs in order; an "initialize" pair clears what stood before it.
 class RequestPairs final : public PairHandler {
  public:
-  RequestPairs(ServiceState& state, Request& request) : state_(state), request_(request) {}
+  explicit RequestPairs(Request& request) : request_(request) {}
 
   void OnPair(std::string_view key, std::string_view value) override {
     if (key == "action") {
       OnAction(value);
     } else if (key == "folder") {
-      MutexLock lock(state_.mutex);
-      state_.folder = value;
+      request_.folder = value;
     } else if (key == "errorFolder") {
-      MutexLock lock(state_.mutex);
-      state_.error_folder = value;
+      request_.error_folder = value;
     } else if (key == "database") {
       request_.database = value;
     } else if (key == "key") {
@@ -69,9 +71,8 @@ class RequestPairs final : public PairHandler {
       if (entry.name != value) continue;
       request_.action = &entry;
       if (entry.starts_fresh) {
-        MutexLock lock(state_.mutex);
-        state_.folder.clear();
-        state_.error_folder.clear();
+        request_.folder.emplace();
+        request_.error_folder.emplace();
         request_.database.clear();
         request_.key.clear();
         request_.mid.clear();
@@ -79,9 +80,15 @@ class RequestPairs final : public PairHandler {
     }
   }
 
-  ServiceState& state_;
   Request& request_;
 };
+
+// The folder values of a request that was not refused, whatever its action.
+void StoreFolders(ServiceState& state, const Request& request) {
+  MutexLock lock(state.mutex);
+  if (request.folder) state.folder = *request.folder;
+  if (request.error_folder) state.error_folder = *request.error_folder;
+}
 
 std::string Failure(ResultCode code, const Request& request) {
   return FailureReplyWithMid(formatErrorText(code, DbfeederErrors()), request.mid);
@@ -139,15 +146,15 @@ LoopAction CommandDispatcher::Dispatch(char* chunk, std::size_t /*length*/) {
 
 std::size_t CommandDispatcher::AnswerObject(char* chunk, std::size_t start) {
   Request request;
-  RequestPairs pairs(state_, request);
+  RequestPairs pairs(request);
   ScanResult scan = ScanObject(chunk, start, kVariant, pairs);
   std::string reply;
   if (scan.depth != 0 || scan.overflow) {
     reply = Failure(kBadJsonFormat, request);
-  } else if (request.action != nullptr) {
-    reply = request.action->run(state_, request, stop_);
   } else {
-    reply = SuccessReplyWithMid("", request.mid);
+    StoreFolders(state_, request);
+    reply = request.action != nullptr ? request.action->run(state_, request, stop_)
+                                      : SuccessReplyWithMid("", request.mid);
   }
   writer_.WriteLine(reply);
   return scan.next;

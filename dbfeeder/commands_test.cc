@@ -129,6 +129,36 @@ TEST_F(CommandsTest, AFolderWithoutAnActionChangesTheScannedFolder) {
   EXPECT_FALSE(std::filesystem::exists(other + "/items.txt"));
 }
 
+// A request refused as bad JSON changes nothing: the import keeps the folders of the last
+// initialize, and a folder named by the refused request is never scanned.
+TEST_F(CommandsTest, ARefusedRequestSwitchesNoFolder) {
+  ASSERT_EQ(run_.Initialize(), "{\"status\":\"success\",\"mid\":\"1\"}\r\n");
+  TempDir other;
+  const std::string folders = "\"folder\":\"" + other.path() + "\",\"errorFolder\":\"" +
+                              other.path() + "\",";
+  WriteFileOrDie(other.File("other.txt"), "x\n");
+  const struct {
+    std::string request;
+    std::string mid;
+  } refused[] = {
+      {"{" + folders + "\"mid\":\"2\"\r\n", "2"},                               // never closes
+      {"{\"action\":\"initialize\",\"mid\":\"3\"\r\n", "3"},                     // never closes
+      {"{\"mid\":\"4\"," + folders + "\"key\":\"" + std::string(256, 'k') + "\"}\r\n", "4"},  // too long
+  };
+  std::size_t moved = 0;
+  for (const auto& r : refused) {
+    EXPECT_EQ(Ask(r.request),
+              "{\"status\": \"Error: 0x000C8 Bad JSON format\",\"mid\":\"" + r.mid + "\"}\r\n");
+    const std::string name = "bad" + r.mid + ".txt";
+    run_.Drop(name, "x\n");
+    EXPECT_EQ(run_.service().ReadLine(std::chrono::seconds(10)),
+              UpdateLineFor("", 0, 0, name, "Error: 0x000CF The first line does not contain 4 fields"))
+        << r.request;
+    EXPECT_EQ(run_.ErrorFolderNames().size(), ++moved) << r.request;
+  }
+  EXPECT_EQ(ReadFileOrEmpty(other.File("other.txt")), "x\n");
+}
+
 TEST_F(CommandsTest, AFailedSecondInitializeLeavesNoConnection) {
   ASSERT_EQ(run_.Initialize(), "{\"status\":\"success\",\"mid\":\"1\"}\r\n");
   EXPECT_EQ(Ask("{\"action\":\"initialize\",\"folder\":\"" + run_.InFolder() + "\",\"mid\":\"2\"}\r\n"),

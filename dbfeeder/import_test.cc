@@ -193,6 +193,54 @@ TEST_F(ImportTest, AFileItsProducerHoldsIsReportedLeftAndTakenUpLater) {
   EXPECT_TRUE(run_.ErrorFolderNames().empty());
 }
 
+// True once the process holds `path` open (it waits for the producer's lock then).
+bool HoldsOpen(pid_t pid, const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator(fds, error)) {
+      if (fs::read_symlink(fd.path(), error) == path) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// The producer renames a newer file over the name while the service holds the older one:
+// the older is applied (or fails) as it was read, and the newer stays for the next scan.
+TEST_F(ImportTest, ANewerFileRenamedOverTheNameIsNeverRemovedUnread) {
+  ASSERT_EQ(run_.Sql(kItems), "");
+  const struct {
+    std::string older;
+    std::string older_line;
+    std::string rows;
+  } cases[] = {
+      {std::string(kItemsFile) + "1\tolder\tx\n", UpdateLineFor("items", 1, 0, "a.txt", ""),
+       "1|older\n2|newer\n"},
+      {"x\n",
+       UpdateLineFor("", 0, 0, "a.txt", "Error: 0x000CF The first line does not contain 4 fields"),
+       "2|newer\n"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(run_.Sql("DELETE FROM items;"), "");
+    WriteFileOrDie(run_.InFile("a.txt"), c.older);
+    int producer = open(run_.InFile("a.txt").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(producer, LOCK_EX), 0);
+    ASSERT_TRUE(HoldsOpen(run_.service().pid(), run_.InFile("a.txt")));
+    run_.Drop("a.txt", std::string(kItemsFile) + "2\tnewer\ty\n");
+    close(producer);
+    EXPECT_EQ(run_.NextLine(), c.older_line) << c.older;
+    EXPECT_EQ(run_.service().ReadLine(std::chrono::seconds(10)),
+              UpdateLineFor("items", 1, 0, "a.txt", ""))
+        << c.older;
+    EXPECT_EQ(run_.Sql("SELECT id, name FROM items ORDER BY id;"), c.rows) << c.older;
+    EXPECT_FALSE(fs::exists(run_.InFile("a.txt"))) << c.older;
+    EXPECT_FALSE(fs::exists(run_.InFile(".dbfeeder-claimed"))) << c.older;
+    EXPECT_TRUE(run_.ErrorFolderNames().empty()) << c.older;
+  }
+}
+
 TEST_F(ImportTest, AnImportKilledMidFileLeavesNothingAndIsAppliedWholeAtTheNextStart) {
   ASSERT_EQ(run_.Sql(kItems), "");
   constexpr int kRows = 400000;

@@ -3,15 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <thread>
-#include <vector>
 
 #include "dbfeeder/error_table.h"
-#include "dbfeeder/table_file_access.h"
 #include "foundation/json_text.h"
 
 namespace {
@@ -28,10 +26,11 @@ struct DirCloser {
 };
 
 // Only plain files are table files: a directory, a pipe or a device is left alone (a pipe
-// would block the reader).
-bool IsPlainFile(DIR* dir, const char* name) {
+// would block the reader). None for anything else.
+std::optional<FileIdentity> PlainFileIdentity(DIR* dir, const char* name) {
   struct stat info;
-  return fstatat(dirfd(dir), name, &info, 0) == 0 && S_ISREG(info.st_mode);
+  if (fstatat(dirfd(dir), name, &info, 0) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
 }
 
 std::tm LocalTimeNow() {
@@ -79,28 +78,38 @@ void ImportWatcher::ScanFolder() {
   while (dirent* entry = readdir(dir.get())) {
     if (!ConnectionHeld()) return;
     const std::string name = entry->d_name;
-    if (IsHiddenOrUnfinished(name) || !IsPlainFile(dir.get(), entry->d_name)) continue;
-    ImportFile(folder + "/" + name, name);
+    if (IsHiddenOrUnfinished(name)) continue;
+    if (auto identity = PlainFileIdentity(dir.get(), entry->d_name)) {
+      ImportFile(folder, name, *identity);
+    }
   }
 }
 
-void ImportWatcher::ImportFile(const std::string& path, const std::string& name) {
+void ImportWatcher::ImportFile(const std::string& folder, const std::string& name,
+                               FileIdentity listed) {
   LockedTableFile file;
   ImportOutcome outcome;
   FileText text;
-  outcome.code = file.Open(path, [] { std::this_thread::sleep_for(kSharingRetryWait); });
+  outcome.code = file.Open(folder + "/" + name,
+                           [] { std::this_thread::sleep_for(kSharingRetryWait); });
   if (outcome.code == kSuccess) outcome.code = file.ReadAll(text);
+  // The file that was read; the one listed when none could be opened.
+  const FileIdentity read = file.Identity().value_or(listed);
 
   MutexLock lock(state_.mutex);
   if (!state_.db.is_open()) return;  // closed while the file was taken: next time
   if (outcome.code == kSuccess) outcome = ApplyTableText(state_.db.handle(), text.view());
   // The file leaves the folder before its line is written, so a front-end that reads the
-  // line finds the folder as the import left it.
-  if (outcome.ok()) {
-    unlink(path.c_str());
-  } else if (!IsSharingViolation(outcome.code)) {
-    // A file its producer still holds stays where it is and is taken up on a later scan.
-    (void)MoveToErrorFolder(path, state_.error_folder, name, LocalTimeNow());
+  // line finds the folder as the import left it. A file its producer still holds stays
+  // where it is and is taken up on a later scan, and so does a newer file renamed over the
+  // name since this one was read.
+  if (!IsSharingViolation(outcome.code)) {
+    ClaimedTableFile claimed(folder, name, read);
+    if (claimed.held() && outcome.ok()) {
+      claimed.Delete();
+    } else if (claimed.held()) {
+      (void)claimed.MoveToErrorFolder(state_.error_folder, LocalTimeNow());
+    }
   }
   writer_.WriteLine(UpdateLine(outcome, name));
 }

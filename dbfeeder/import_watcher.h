@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dbfeeder/service_state.h"
+#include "dbfeeder/table_file_access.h"
 #include "dbfeeder/table_import.h"
 #include "foundation/reply_writer.h"
 
@@ -21,7 +22,8 @@ class ImportWatcher {
 
  private:
   void ScanFolder() POS_EXCLUDES(state_.mutex);
-  void ImportFile(const std::string& path, const std::string& name) POS_EXCLUDES(state_.mutex);
+  void ImportFile(const std::string& folder, const std::string& name, FileIdentity listed)
+      POS_EXCLUDES(state_.mutex);
   bool ConnectionHeld() POS_EXCLUDES(state_.mutex);
 
   ServiceState& state_;

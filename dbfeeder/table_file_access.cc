@@ -53,6 +53,12 @@ ResultCode LockedTableFile::Open(const std::string& path, const std::function<vo
   }
 }
 
+std::optional<FileIdentity> LockedTableFile::Identity() const {
+  struct stat info;
+  if (fd_ < 0 || fstat(fd_, &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
+}
+
 ResultCode LockedTableFile::ReadAll(FileText& text) const {
   struct stat info;
   if (fstat(fd_, &info) != 0) return LastOsError();
@@ -73,6 +79,41 @@ ResultCode LockedTableFile::ReadAll(FileText& text) const {
 }
 
 bool IsSharingViolation(ResultCode code) { return code == OsError(EWOULDBLOCK); }
+
+ClaimedTableFile::ClaimedTableFile(const std::string& folder, const std::string& name,
+                                   FileIdentity read)
+    : path_(folder + "/" + name), claimed_path_(folder + "/" + std::string(kClaimName)),
+      name_(name) {
+  if (rename(path_.c_str(), claimed_path_.c_str()) != 0) return;
+  held_ = true;
+  // Followed, as the open followed it: a link in the folder stands for the file it names.
+  struct stat info;
+  if (stat(claimed_path_.c_str(), &info) == 0 && FileIdentity{info.st_dev, info.st_ino} == read) {
+    return;
+  }
+  PutBack();
+}
+
+ClaimedTableFile::~ClaimedTableFile() {
+  if (held_) PutBack();
+}
+
+void ClaimedTableFile::Delete() {
+  unlink(claimed_path_.c_str());
+  held_ = false;
+}
+
+ResultCode ClaimedTableFile::MoveToErrorFolder(const std::string& error_folder,
+                                               const std::tm& local_time) {
+  ResultCode code = ::MoveToErrorFolder(claimed_path_, error_folder, name_, local_time);
+  if (code == kSuccess) held_ = false;
+  return code;
+}
+
+void ClaimedTableFile::PutBack() {
+  held_ = false;
+  if (RenameNoReplace(claimed_path_, path_) == EEXIST) unlink(claimed_path_.c_str());
+}
 
 std::string ErrorFolderName(const std::tm& t, std::string_view name, int counter) {
   char stamp[48];

@@ -1,15 +1,19 @@
 // File side of the import: taking a table file from its producer, reading it whole, and
-// moving a failed file into the error folder.
+// taking it out of the folder afterwards (deleted, or moved into the error folder).
 //
 // A producer that still writes a file holds flock(LOCK_EX) on it (or writes it under a
 // name starting with "." or "~" and renames it when complete); a held lock is the
-// sharing violation.
+// sharing violation. A producer may rename a newer file over a name at any time, so a file
+// leaves the folder only when the name still stands for the file that was read.
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +21,13 @@
 
 inline constexpr int kSharingRetries = 4;
 inline constexpr std::chrono::milliseconds kSharingRetryWait{1000};
+
+/// Which file a name stands for.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 /// The bytes of a table file, read whole.
 struct FileText {
@@ -39,12 +50,48 @@ class LockedTableFile {
   [[nodiscard]] ResultCode Open(const std::string& path, const std::function<void()>& wait);
   /// The whole file: kNoMemoryForFile or OsError(errno) on failure.
   [[nodiscard]] ResultCode ReadAll(FileText& text) const;
+  /// The open file's identity; none when no file is open.
+  [[nodiscard]] std::optional<FileIdentity> Identity() const;
 
  private:
   int fd_ = -1;
 };
 
 [[nodiscard]] bool IsSharingViolation(ResultCode code);
+
+/// A table file taken out of its folder under a private name beside it (one the scan skips),
+/// so that no producer's rename can replace it while it is deleted or moved. A file left
+/// claimed when the object goes is put back under its name, unless a newer file has taken
+/// the name meanwhile: that one replaces it, as the producer's rename would have.
+class ClaimedTableFile {
+ public:
+  /// The private name, beside the table files.
+  static constexpr std::string_view kClaimName = ".dbfeeder-claimed";
+
+  /// Claims `folder`/`name` if the name still stands for `read`. A newer file that a
+  /// producer renamed over the name is put back at once and left for a later scan.
+  ClaimedTableFile(const std::string& folder, const std::string& name, FileIdentity read);
+  ~ClaimedTableFile();
+  ClaimedTableFile(const ClaimedTableFile&) = delete;
+  ClaimedTableFile& operator=(const ClaimedTableFile&) = delete;
+
+  /// True while the file that was read is held under the private name.
+  [[nodiscard]] bool held() const { return held_; }
+  /// Deletes the claimed file.
+  void Delete();
+  /// Moves the claimed file into the error folder (MoveToErrorFolder). On failure it stays
+  /// claimed and goes back under its name.
+  [[nodiscard]] ResultCode MoveToErrorFolder(const std::string& error_folder,
+                                             const std::tm& local_time);
+
+ private:
+  void PutBack();
+
+  std::string path_;
+  std::string claimed_path_;
+  std::string name_;
+  bool held_ = false;
+};
 
 /// "YYYYMMDD_hhmmss_name", or "YYYYMMDD_hhmmss-N_name" for the N-th name taken.
 [[nodiscard]] std::string ErrorFolderName(const std::tm& local_time, std::string_view name,

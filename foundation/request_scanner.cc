@@ -216,7 +216,9 @@ class Scan {
   bool in_array_ = false;
   bool done_ = false;
   bool overflow_ = false;
-  std::int16_t depth_ = 0;
+  // A chunk is one read buffer (10 MiB at the largest), so an int cannot wrap here; a
+  // narrower count would, and an object left open would then look closed.
+  int depth_ = 0;
   std::size_t wp_ = 0;
   char key_[kKeyCapacity + 1] = {};
   std::size_t key_len_ = 0;

@@ -227,6 +227,40 @@ TEST(RequestScanner, OverflowIsReportedOnceAndBracesStillArrive) {
   EXPECT_EQ(counter.braces, 4);
 }
 
+// Nesting deeper than a 16-bit count holds: an object left open must never look closed,
+// and a deep object that does close is answered as before.
+TEST(RequestScanner, DeepNestingIsCountedWithoutWrapping) {
+  class LastDepth : public Recorder {
+   public:
+    void OnBrace(char, int depth) override { last = depth; }
+    int last = 0;
+  };
+  auto opens = [](int n) { return std::string(static_cast<std::size_t>(n), '{'); };
+  auto closes = [](int n) { return std::string(static_cast<std::size_t>(n), '}'); };
+  const struct {
+    const char* name;
+    std::string text;
+    int depth;
+    Pairs pairs;
+  } cases[] = {
+      {"65536 open", opens(65536) + R"("mid":"x")", 65536, {{"mid", "x"}}},
+      {"65537 open, one closed", opens(65537) + R"("mid":"x"})" + R"("b":"y")", 65536,
+       {{"mid", "x"}, {"b", "y"}}},
+      {"70000 open, 70000 closed", opens(70000) + R"("a":"1")" + closes(70000), 0, {{"a", "1"}}},
+  };
+  for (const Variant& v : kAll) {
+    for (const auto& c : cases) {
+      std::string chunk = c.text;
+      LastDepth handler;
+      ScanResult result = ScanObject(chunk.data(), 0, v.scanner, handler);
+      EXPECT_EQ(result.depth, c.depth) << v.service << ": " << c.name;
+      EXPECT_EQ(handler.last, c.depth) << v.service << ": " << c.name;
+      EXPECT_EQ(result.next, c.text.size()) << v.service << ": " << c.name;
+      EXPECT_EQ(handler.pairs, c.pairs) << v.service << ": " << c.name;
+    }
+  }
+}
+
 TEST(RequestScanner, UnfinishedObjects) {
   const struct {
     std::string text;

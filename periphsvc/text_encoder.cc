@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr CodeTableEntry kCodeTableMap[] = {
-#include "periphsvc/code_table_map_data.inc"
-};
-constexpr std::uint16_t kEndRow = 0xFFFF;
 constexpr char kQuestionMark = '?';
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -68,15 +64,6 @@ std::vector<char16_t> DecodeUtf8(std::string_view text) {
     }
   }
   return units;
-}
-
-const CodeTableEntry* LookUpCodeTable(char16_t code_point) {
-  const auto* end = std::end(kCodeTableMap) - 1;  // the end row is not a character
-  const auto* row = std::lower_bound(
-      std::begin(kCodeTableMap), end, code_point,
-      [](const CodeTableEntry& e, char16_t cp) { return e.code_point < cp; });
-  if (row == end || row->code_point != code_point || row->code_point == kEndRow) return nullptr;
-  return row;
 }
 
 std::string EncodeText(std::string_view utf8) {

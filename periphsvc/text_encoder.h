@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "periphsvc/code_table_map.h"
+
 /// At most this many UTF-16 code units of a text are printed.
 inline constexpr std::size_t kMaxTextUnits = 1024;
 /// What invalid UTF-8 decodes to.
@@ -16,15 +18,6 @@ inline constexpr char16_t kReplacementCharacter = 0xFFFD;
 /// sequences, overlong forms and encoded surrogates each give one U+FFFD; characters above
 /// U+FFFF give a surrogate pair (never split at the limit).
 [[nodiscard]] std::vector<char16_t> DecodeUtf8(std::string_view text);
-
-struct CodeTableEntry {
-  std::uint16_t code_point;
-  std::uint8_t table;  // ESC t table number
-  std::uint8_t byte;   // the character's byte in that table
-};
-
-/// The row for `code_point`, or null when the map has none.
-[[nodiscard]] const CodeTableEntry* LookUpCodeTable(char16_t code_point);
 
 /// Printer bytes of a UTF-8 text. The current table starts as "none" for every text. A
 /// unit without a row prints byte 0 in table 0; U+FFFD (invalid UTF-8) and each character

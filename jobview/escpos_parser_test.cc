@@ -1,0 +1,160 @@
+// Receipts the receipt service's own byte builders make, read back into drawing operations:
+// text in each script through the code tables, styles, images, symbols, and hostile jobs.
+#include "jobview/escpos_parser.h"
+
+#include <gtest/gtest.h>
+
+#include "periphsvc/receipt_renderer.h"
+
+namespace jobview {
+namespace {
+
+std::vector<TextOp> Texts(const Page& page) {
+  std::vector<TextOp> texts;
+  for (const DrawOp& op : page.ops) {
+    if (const auto* text = std::get_if<TextOp>(&op)) texts.push_back(*text);
+  }
+  return texts;
+}
+
+TEST(EscPosParserTest, EachScriptComesBackThroughTheCodeTables) {
+  const char* lines[] = {
+      "Grüße, àéîõü ñ ÆØÅ ß",   // PC437 and PC850
+      "Zażółć gęślą jaźń",      // PC852
+      "Ąžuolas, ėglė, ūsas",    // PC775
+      "Привет, мир",            // PC866
+      "Ґанок, їжак",            // PC1125
+      "Καλημέρα κόσμε",         // Greek
+      "שלום עולם",              // PC862
+      "مرحبا",                  // Arabic
+      "Preis: 5 €",             // WPC1258's euro
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    const ParseResult result = ParseEscPos(TextLineBytes(line, {}));
+    ASSERT_TRUE(result.ok) << result.error.message;
+    const std::vector<TextOp> texts = Texts(result.page);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].utf8, line);
+  }
+}
+
+TEST(EscPosParserTest, ThreeCodePagesInOneReceiptKeepEachLineInItsScript) {
+  const std::string job = TextLineBytes("Ελληνικά", {}) + TextLineBytes("Русский", {}) +
+                          TextLineBytes("Polska łódź", {});
+  const ParseResult result = ParseEscPos(job);
+  ASSERT_TRUE(result.ok);
+  const std::vector<TextOp> texts = Texts(result.page);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].utf8, "Ελληνικά");
+  EXPECT_EQ(texts[1].utf8, "Русский");
+  EXPECT_EQ(texts[2].utf8, "Polska łódź");
+  EXPECT_EQ(texts[0].y, 0);
+  EXPECT_EQ(texts[1].y, 30);  // one line of the default spacing further down
+  EXPECT_EQ(texts[2].y, 60);
+}
+
+TEST(EscPosParserTest, StylesSizeAndPlaceTheCells) {
+  struct Case {
+    TextStyle style;
+    int x, width, height;
+    bool bold;
+  } cases[] = {
+      {{}, 0, 12, 24, false},
+      {{true, false, false, Alignment::kLeft}, 0, 12, 24, true},
+      {{false, true, true, Alignment::kCenter}, (576 - 4 * 24) / 2, 24, 48, false},
+      {{false, false, true, Alignment::kRight}, 576 - 4 * 12, 12, 48, false},
+  };
+  for (const Case& c : cases) {
+    const ParseResult result = ParseEscPos(TextLineBytes("ABCD", c.style));
+    const std::vector<TextOp> texts = Texts(result.page);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].x, c.x);
+    EXPECT_EQ(texts[0].cell_width, c.width);
+    EXPECT_EQ(texts[0].cell_height, c.height);
+    EXPECT_EQ(texts[0].bold, c.bold);
+  }
+}
+
+TEST(EscPosParserTest, LongLinesWrapAtThePrintableWidth) {
+  const ParseResult result = ParseEscPos(std::string(50, 'x') + "\n");
+  const std::vector<TextOp> texts = Texts(result.page);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].utf8, std::string(48, 'x'));  // 576 dots hold 48 cells of font A
+  EXPECT_EQ(texts[1].utf8, "xx");
+  EXPECT_EQ(texts[1].y, 30);
+}
+
+TEST(EscPosParserTest, RasterImageKeepsItsBitsAndAlignment) {
+  Raster raster;
+  raster.width = 16;
+  raster.height = 2;
+  raster.bits = std::string("\xF0\x0F\x81\x18", 4);
+  const ParseResult result = ParseEscPos(ImageBytes(raster, Alignment::kCenter));
+  ASSERT_TRUE(result.ok);
+  ASSERT_EQ(result.page.ops.size(), 1u);
+  const auto& image = std::get<BitmapOp>(result.page.ops[0]);
+  EXPECT_EQ(image.x, (576 - 16) / 2);
+  EXPECT_EQ(image.bitmap.width, 16);
+  EXPECT_EQ(image.bitmap.height, 2);
+  EXPECT_EQ(image.bitmap.bits, (std::vector<std::uint8_t>{0xF0, 0x0F, 0x81, 0x18}));
+}
+
+TEST(EscPosParserTest, DrawerPulseAndCutAreNotedAndTheCutDrawn) {
+  const std::string job = "A\r\n" + DrawerKickBytes(2) + "\r\n\r\n\r\n\r\n\x1D\x56\x31";
+  const ParseResult result = ParseEscPos(job);
+  ASSERT_TRUE(result.ok);
+  ASSERT_EQ(result.page.notes.size(), 2u);
+  EXPECT_EQ(result.page.notes[0].offset, 3u);
+  EXPECT_EQ(result.page.notes[0].text, "drawer pulse on pin 5, on 74 ms, off 510 ms");
+  EXPECT_EQ(result.page.notes[1].text, "partial cut");
+  const auto& cut = std::get<CutOp>(result.page.ops.back());
+  EXPECT_EQ(cut.y, 30 * 5);
+  EXPECT_TRUE(cut.partial);
+}
+
+TEST(EscPosParserTest, UnknownCommandsAreListedWithTheirOffsetAndSkipped) {
+  const ParseResult result = ParseEscPos(std::string("AB\x1B\x7F" "C\x07\n", 7));
+  ASSERT_TRUE(result.ok);
+  ASSERT_EQ(result.page.unknown.size(), 2u);
+  EXPECT_EQ(result.page.unknown[0].offset, 2u);
+  EXPECT_EQ(result.page.unknown[0].text, "ESC 0x7F");
+  EXPECT_EQ(result.page.unknown[1].offset, 5u);
+  EXPECT_EQ(result.page.unknown[1].text, "control byte 0x07");
+  EXPECT_EQ(Texts(result.page)[0].utf8, "ABC");
+}
+
+TEST(EscPosParserTest, HostileJobsEndWithAClearError) {
+  struct Case {
+    std::string job;
+    std::size_t offset;
+    const char* message;
+  } cases[] = {
+      {"ok\x1B", 2, "truncated ESC command"},
+      {"\x1B!", 0, "truncated ESC !"},
+      {std::string("\x1Dv0\x00\x02\x00\xFF\xFF", 8), 0, "truncated raster image data"},
+      {std::string("\x1Dv0\x00\xFF\x7F\x01\x00", 8), 0, "raster image 262136 dots wide, wider than the canvas"},
+      {std::string("\x1D(k\xFF\xFF" "1P0", 8), 0, "truncated GS ( parameters"},
+      {"\x1DkI\x09{B12", 0, "truncated GS k data"},
+      {"\x1Dk\x04" "ABC", 0, "truncated GS k: no NUL after the data"},
+      {"xx\x1Bp0", 2, "truncated ESC p"},
+      {std::string(2000, '\x1B').replace(0, 2000, 1000, '\x1B') , 0, ""},
+  };
+  cases[8].job.clear();
+  for (int i = 0; i < 500; ++i) cases[8].job += "\x1B" "d\xFF";  // 500 x 255 lines
+  cases[8].offset = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ParseResult result = ParseEscPos(c.job);
+    ASSERT_FALSE(result.ok);
+    if (c.message[0] == '\0') {
+      EXPECT_EQ(result.error.message, "receipt longer than the canvas limit");
+      continue;
+    }
+    EXPECT_EQ(result.error.offset, c.offset);
+    EXPECT_EQ(result.error.message, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace jobview

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -33,26 +33,27 @@ bool WantsMore(const ReadPolicy& policy, const BraceBalance& balance, std::strin
 
 bool RunMainLoop(int fd, const ReadPolicy& policy, const ChunkDispatcher& dispatch) {
   const std::size_t capacity = std::max(policy.buffer_size, policy.read_size);
-  std::vector<char> buffer(capacity + 1);  // + the terminating NUL
+  // Left uninitialised: a large buffer's pages cost memory only once input reaches them.
+  std::unique_ptr<char[]> buffer(new char[capacity + 1]);  // + the terminating NUL
   for (;;) {
-    std::size_t length = ReadSome(fd, buffer.data(), policy.read_size);
+    std::size_t length = ReadSome(fd, buffer.get(), policy.read_size);
     if (length == 0) return true;
     BraceBalance balance(policy.backslash);
-    balance.Feed(std::string_view(buffer.data(), length));
+    balance.Feed(std::string_view(buffer.get(), length));
     bool ended = false;
     while (length < capacity &&
-           WantsMore(policy, balance, std::string_view(buffer.data(), length))) {
+           WantsMore(policy, balance, std::string_view(buffer.get(), length))) {
       std::size_t more =
-          ReadSome(fd, buffer.data() + length, std::min(policy.read_size, capacity - length));
+          ReadSome(fd, buffer.get() + length, std::min(policy.read_size, capacity - length));
       if (more == 0) {
         ended = true;
         break;
       }
-      balance.Feed(std::string_view(buffer.data() + length, more));
+      balance.Feed(std::string_view(buffer.get() + length, more));
       length += more;
     }
     buffer[length] = '\0';
-    if (dispatch(buffer.data(), length) == LoopAction::kStop) return false;
+    if (dispatch(buffer.get(), length) == LoopAction::kStop) return false;
     if (ended) return true;
   }
 }

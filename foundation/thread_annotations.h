@@ -2,6 +2,8 @@
 // other compilers see plain code.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #if defined(__clang__)
@@ -26,6 +28,7 @@ class POS_CAPABILITY("mutex") Mutex {
   void Unlock() POS_RELEASE() { mutex_.unlock(); }
 
  private:
+  friend class ConditionVariable;
   std::mutex mutex_;
 };
 
@@ -39,4 +42,27 @@ class POS_SCOPED_CAPABILITY MutexLock {
 
  private:
   Mutex& mutex_;
+};
+
+/// A condition variable for Mutex: a wait releases the mutex and holds it again on return.
+/// Wake-ups may be spurious, so callers wait in a loop on their condition.
+class ConditionVariable {
+ public:
+  void Wait(Mutex& mutex) POS_REQUIRES(mutex) {
+    std::unique_lock<std::mutex> lock(mutex.mutex_, std::adopt_lock);
+    condition_.wait(lock);
+    lock.release();  // the caller still holds it
+  }
+  /// Returns false when `deadline` passed without a notification.
+  bool WaitUntil(Mutex& mutex, std::chrono::steady_clock::time_point deadline)
+      POS_REQUIRES(mutex) {
+    std::unique_lock<std::mutex> lock(mutex.mutex_, std::adopt_lock);
+    const bool notified = condition_.wait_until(lock, deadline) == std::cv_status::no_timeout;
+    lock.release();
+    return notified;
+  }
+  void NotifyAll() { condition_.notify_all(); }
+
+ private:
+  std::condition_variable condition_;
 };

@@ -1,8 +1,6 @@
 #include "periphsvc/customer_display.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "periphsvc/escpos_format.h"
 
@@ -93,11 +91,22 @@ ResultCode CustomerDisplay::StartScroll(std::size_t device, std::string_view tex
     start_worker = !scroll.worker_started;
     scroll.worker_started = true;
   }
-  if (start_worker) {
-    // Workers live as long as the process: nothing stops or joins them.
-    std::thread([this, device, row] { RunWorker(device, row); }).detach();
+  wake_[device].NotifyAll();  // a sleeping worker draws the new text at once
+  if (start_worker && !stopping_) {
+    workers_.emplace_back([this, device, row] { RunWorker(device, row); });
   }
   return kSuccess;
+}
+
+void CustomerDisplay::StopWorkers() {
+  stopping_ = true;
+  for (std::size_t device = 0; device < wake_.size(); ++device) {
+    // Taking the lock orders the flag before a worker's next look at it.
+    { MutexLock lock(connections_.table().at(device).mutex); }
+    wake_[device].NotifyAll();
+  }
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
 }
 
 int CustomerDisplay::DrawStep(DeviceRecord& record, std::uint8_t row) {
@@ -118,21 +127,26 @@ void CustomerDisplay::WrapPosition(DeviceRecord& record, std::uint8_t row) {
   }
 }
 
+bool CustomerDisplay::Pause(DeviceRecord& record, std::size_t device,
+                            std::chrono::milliseconds pause) {
+  const auto deadline = std::chrono::steady_clock::now() + pause;
+  // Notifications for other rows or texts do not shorten the pause.
+  while (!stopping_ && wake_[device].WaitUntil(record.mutex, deadline)) {
+  }
+  return !stopping_;
+}
+
 void CustomerDisplay::RunWorker(std::size_t device, std::uint8_t row) {
   DeviceRecord& record = connections_.table().at(device);
+  MutexLock lock(record.mutex);
   for (;;) {
-    int drawn;
-    std::uint16_t delay;
-    {
-      MutexLock lock(record.mutex);
-      drawn = DrawStep(record, row);
-      delay = record.rows[row - 1].delay_ms;
-    }
-    if (drawn >= 0) {
-      clock_.SleepFor(std::chrono::milliseconds(drawn));
-      MutexLock lock(record.mutex);
-      WrapPosition(record, row);
-    }
-    clock_.SleepFor(std::chrono::milliseconds(delay));
+    // A row without a text costs nothing until StartScroll gives it one.
+    while (!stopping_ && record.rows[row - 1].text.empty()) wake_[device].Wait(record.mutex);
+    if (stopping_) return;
+    const int drawn = DrawStep(record, row);
+    const std::uint16_t delay = record.rows[row - 1].delay_ms;
+    if (!Pause(record, device, std::chrono::milliseconds(drawn))) return;
+    WrapPosition(record, row);
+    if (!Pause(record, device, std::chrono::milliseconds(delay))) return;
   }
 }

@@ -2,17 +2,23 @@
 // scroll workers that run a text through a row.
 //
 // Threading: one worker thread per device and row, started by the first StartScroll for
-// that row and never stopped; it acts on its own device record. Every display operation
-// (open, write, close) and every read or update of a row's scroll state runs under the
-// record's lock, so the bytes of one frame and of one main-thread command never
-// interleave. A row stops scrolling when its text is emptied.
+// that row and stopped only by StopWorkers; it acts on its own device record. Every display
+// operation (open, write, close) and every read or update of a row's scroll state runs under
+// the record's lock, so the bytes of one frame and of one main-thread command never
+// interleave. A row stops scrolling when its text is emptied; its worker then sleeps until
+// StartScroll gives it a text again.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
-#include "foundation/clock.h"
+#include "foundation/thread_annotations.h"
 #include "periphsvc/device_connections.h"
 
 enum class DisplayMode : std::uint8_t { kLeft = 0, kCenter = 1, kRight = 2, kScrollFrame = 10 };
@@ -30,9 +36,12 @@ inline constexpr std::uint16_t kMinimumStepDelayMs = 10;
 
 class CustomerDisplay {
  public:
-  /// The table, connections and clock must outlive every worker (the whole process).
-  CustomerDisplay(DeviceConnections& connections, Clock& clock)
-      : connections_(connections), clock_(clock) {}
+  /// The table and connections must outlive this object.
+  explicit CustomerDisplay(DeviceConnections& connections) : connections_(connections) {}
+  /// Stops the workers.
+  ~CustomerDisplay() { StopWorkers(); }
+  CustomerDisplay(const CustomerDisplay&) = delete;
+  CustomerDisplay& operator=(const CustomerDisplay&) = delete;
 
   /// Writes `text` on `row` of the device; a claimed display stays open.
   [[nodiscard]] ResultCode WriteDisplay(std::size_t device, std::string_view text,
@@ -47,6 +56,9 @@ class CustomerDisplay {
   [[nodiscard]] ResultCode StartScroll(std::size_t device, std::string_view text,
                                        std::uint8_t row, std::uint8_t direction,
                                        std::int32_t speed);
+  /// Ends every worker, within one wait (a frame being written is finished), and joins it.
+  /// Main thread only; StartScroll starts no worker afterwards.
+  void StopWorkers();
 
  private:
   // REQUIRES record.mutex held.
@@ -56,7 +68,12 @@ class CustomerDisplay {
   // drawn (the extra wait of the step), or -1 when the row is not scrolling.
   int DrawStep(DeviceRecord& record, std::uint8_t row) POS_REQUIRES(record.mutex);
   void WrapPosition(DeviceRecord& record, std::uint8_t row) POS_REQUIRES(record.mutex);
+  // Waits `pause` with the record's lock released. False when the workers are stopping.
+  bool Pause(DeviceRecord& record, std::size_t device, std::chrono::milliseconds pause)
+      POS_REQUIRES(record.mutex);
 
   DeviceConnections& connections_;
-  Clock& clock_;
+  std::array<ConditionVariable, DeviceTable::kCapacity> wake_;  // one per device record
+  std::atomic<bool> stopping_{false};
+  std::vector<std::thread> workers_;  // main thread only
 };

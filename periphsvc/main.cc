@@ -8,7 +8,6 @@
 #include <memory>
 #include <thread>
 
-#include "foundation/clock.h"
 #include "foundation/main_loop.h"
 #include "foundation/reply_writer.h"
 #include "foundation/serial_port.h"
@@ -45,7 +44,7 @@ int main() {
   auto* ports = CreateTermiosPorts().release();
   auto* table = new DeviceTable;
   auto* connections = new DeviceConnections(*table, *spooler, *ports, kProfileFolder);
-  auto* display = new CustomerDisplay(*connections, SystemClock());
+  auto* display = new CustomerDisplay(*connections);
   PeripheralService service(*connections, *display, StdoutReplyWriter());
   connections->RefreshDevices();
 
@@ -59,6 +58,7 @@ int main() {
   });
 
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  // The scroll workers still run: end without destructors they could race with.
+  display->StopWorkers();
+  // The objects the workers used are left to the end of the process.
   _exit(0);
 }

@@ -39,7 +39,7 @@ class ServiceTest : public ::testing::Test {
   FakePorts ports_;
   DeviceTable table_;
   DeviceConnections connections_{table_, spooler_, ports_, dir_.path()};
-  CustomerDisplay display_{connections_, SystemClock()};
+  CustomerDisplay display_{connections_};
   ReplyWriter writer_{-1};
   PeripheralService service_{connections_, display_, writer_};
 };

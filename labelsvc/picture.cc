@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "foundation/halftone.h"
 #include "foundation/little_endian.h"
 #include "foundation/text_file.h"
 #include "labelsvc/label_errors.h"
@@ -45,17 +46,41 @@ void AppendGraphicData(const MonoBitmap& bitmap, Epl2Job* job) {
   job->Append(epl2::kGraphicEnd);
 }
 
+void AppendGraphicData(const GreyPicture& picture, Epl2Job* job) {
+  const std::uint32_t row_bytes = (picture.width + 7) / 8;
+  job->Format(epl2::kGraphicSize, static_cast<unsigned long>(row_bytes),
+              static_cast<unsigned long>(picture.height));
+  const std::vector<std::uint8_t> dots = Halftone(picture);
+  std::string row(row_bytes, '\0');
+  for (std::uint32_t y = 0; y < picture.height && !job->full(); ++y) {
+    row.assign(row_bytes, '\xFF');
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+      if (dots[static_cast<std::size_t>(y) * picture.width + x]) {
+        row[x / 8] = static_cast<char>(row[x / 8] & ~(0x80 >> (x % 8)));
+      }
+    }
+    job->Append(row);
+  }
+  job->Append(epl2::kGraphicEnd);
+}
+
 ResultCode LoadPicture(const std::string& path, Epl2Job* job, std::uint32_t* width,
                        std::uint32_t* height) {
   std::string file;
   ResultCode rc = ReadTextFile(path, &file);
   if (rc == OsError(ENOENT)) return label_error::kPicNotFound;
   if (rc != kSuccess) return rc;
+  GreyPicture picture;
+  if (!DecodePicture(file, &picture)) return OsError(EINVAL);
+  if (width) *width = picture.width;
+  if (height) *height = picture.height;
+  if (!job) return kSuccess;
+  // A 1-bit BMP's stored rows are already the head's dots: sent as they are.
   MonoBitmap bitmap;
-  rc = ParseMonoBitmap(file, &bitmap);
-  if (rc != kSuccess) return rc;
-  if (width) *width = bitmap.width;
-  if (height) *height = bitmap.height;
-  if (job) AppendGraphicData(bitmap, job);
+  if (picture.mono_bmp_rows && ParseMonoBitmap(file, &bitmap) == kSuccess) {
+    AppendGraphicData(bitmap, job);
+  } else {
+    AppendGraphicData(picture, job);
+  }
   return kSuccess;
 }

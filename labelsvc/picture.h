@@ -1,10 +1,11 @@
-// Pictures of label templates: 1-bit BMP files turned into EPL2 graphic (GW) data.
+// Pictures of label templates (BMP or PNG) turned into EPL2 graphic (GW) data.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "foundation/grey_picture.h"
 #include "foundation/result_code.h"
 #include "labelsvc/epl2_job.h"
 
@@ -32,9 +33,14 @@ struct MonoBitmap {
 /// Appends "<bytes per row>,<rows>,", the rows top first, and CR LF.
 void AppendGraphicData(const MonoBitmap& bitmap, Epl2Job* job);
 
+/// Appends the graphic data of a decoded picture: its dots (halftone.h) with 1 bits where
+/// no dot prints, padding bits too.
+void AppendGraphicData(const GreyPicture& picture, Epl2Job* job);
+
 /// LoadPicture: reads the picture at `path` (215 when there is no such file, other read
-/// failures as they are, 0x10000 + EINVAL when it is no 1-bit BMP). With `job`, appends
-/// its graphic data; with `width` / `height`, reports its size in pixels.
+/// failures as they are, 0x10000 + EINVAL when it is neither a BMP nor a PNG that
+/// DecodePicture reads). With `job`, appends its graphic data, a bottom-up 1-bit BMP's rows
+/// as stored; with `width` / `height`, reports its size in pixels.
 [[nodiscard]] ResultCode LoadPicture(const std::string& path, Epl2Job* job,
                                      std::uint32_t* width = nullptr,
                                      std::uint32_t* height = nullptr);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cerrno>
 
+#include "foundation/test_pictures.h"
 #include "labelsvc/epl2_renderer.h"
 #include "labelsvc/label_errors.h"
 #include "labelsvc/test_bitmaps.h"
@@ -85,4 +87,52 @@ TEST(PictureTest, PictureThatOutgrowsTheJobIsRefused) {
                             subs, 1, 203, &job),
             OsError(ENOBUFS));
 }
+TEST(PictureTest, EveryPictureFormatWritesTheSameGw) {
+  std::vector<std::string> rows(5, "0000000011111111");
+  rows[2] = "1010101001010101";
+  const TestPixels logo = TestPixels::FromRows(rows);
+  const std::string files[] = {EncodeBmp(logo, 1), EncodeBmp(logo, 1, true), EncodeBmp(logo, 8),
+                               EncodeBmp(logo, 24), EncodeBmp(logo, 32), EncodePng(logo)};
+  TempDir dir;
+  std::string want;
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    const std::string path = dir.File("logo" + std::to_string(i));
+    WriteFileOrDie(path, files[i]);
+    SubstitutionList subs;
+    Epl2Job job;
+    ASSERT_EQ(RenderEpl2Label("<l unit=\"dot\" width=\"8\" height=\"8\"><pic id=\"" + path +
+                                  "\" x=\"1\" y=\"2\"/>",
+                              subs, 1, 203, &job),
+              kSuccess)
+        << i;
+    if (i == 0) {
+      want = std::string(job.bytes());
+      EXPECT_NE(want.find(std::string("GW1,2,2,5,\xFF\x00\xFF\x00\x55\xAA", 16)), std::string::npos);
+    }
+    EXPECT_EQ(job.bytes(), want) << i;
+  }
+}
+
+TEST(PictureTest, GreyPictureIsDitheredWithWhitePadding) {
+  TestPixels grey;
+  grey.width = 12;
+  grey.height = 12;
+  grey.argb.assign(144, 0xFF808080);
+  TempDir dir;
+  WriteFileOrDie(dir.File("grey.png"), EncodePng(grey));
+  Epl2Job job;
+  ASSERT_EQ(LoadPicture(dir.File("grey.png"), &job), kSuccess);
+  const std::string_view bytes = job.bytes();
+  ASSERT_EQ(bytes.substr(0, 5), "2,12,");
+  ASSERT_EQ(bytes.size(), 5u + 24 + 2);
+  int dots = 0;
+  for (std::size_t row = 0; row < 12; ++row) {
+    const auto first = static_cast<unsigned char>(bytes[5 + row * 2]);
+    const auto second = static_cast<unsigned char>(bytes[6 + row * 2]);
+    EXPECT_EQ(second & 0x0F, 0x0F) << row;  // columns past the picture print nothing
+    dots += 8 - std::popcount(first) + 4 - std::popcount(static_cast<unsigned>(second >> 4));
+  }
+  EXPECT_NEAR(dots, 72, 4);  // half the 144 dots for mid grey
+}
+
 }  // namespace

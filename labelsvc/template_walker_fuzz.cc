@@ -65,5 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Epl2Job graphic;
     AppendGraphicData(bitmap, &graphic);
   }
+  GreyPicture picture;
+  if (DecodePicture(bytes, &picture)) {
+    Epl2Job graphic;
+    AppendGraphicData(picture, &graphic);
+  }
   return 0;
 }

@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "foundation/grey_picture.h"
+#include "foundation/halftone.h"
 #include "foundation/little_endian.h"
 #include "periphsvc/escpos_format.h"
 
@@ -51,46 +53,66 @@ ResultCode LoadBitmapRaster(std::string_view file, Raster* raster) {
   return kSuccess;
 }
 
-ResultCode ScaleRaster(std::uint16_t printable_width, std::int32_t percent, Raster* raster) {
-  const std::uint32_t share = static_cast<std::uint32_t>(percent) % 65536;
-  std::uint16_t new_width = static_cast<std::uint16_t>(printable_width * share / 100);
-  new_width = std::min(new_width, printable_width);  // never wider than the paper
-  const std::uint32_t w = raster->width;
-  const std::uint32_t h = raster->height;
-  const double ratio = static_cast<double>(new_width) / w;
-  const double scaled_height = h * ratio;
-  const std::size_t new_bytes_per_row = (static_cast<std::size_t>(new_width) + 7) / 8;
-  if (scaled_height > kLargestSide ||
-      new_bytes_per_row * static_cast<std::size_t>(scaled_height) > kLargestRaster) {
-    return kBadBitmap;
-  }
-  const auto new_height = static_cast<std::uint16_t>(scaled_height);
-  std::vector<std::uint8_t> dots;
-  try {
-    dots.resize(static_cast<std::size_t>(w) * h);
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  }
-  const std::size_t bytes_per_row = raster->BytesPerRow();
-  for (std::uint32_t y = 0; y < h; ++y) {
-    for (std::uint32_t x = 0; x < w; ++x) {
-      const auto byte = static_cast<unsigned char>(raster->bits[y * bytes_per_row + x / 8]);
-      dots[static_cast<std::size_t>(y) * w + x] = (byte >> (7 - x % 8)) & 1;
-    }
-  }
-  std::string bits(new_bytes_per_row * new_height, '\0');
-  for (std::uint32_t i = 0; i < new_height; ++i) {
-    const std::uint32_t sy = std::min<std::uint32_t>(static_cast<std::uint32_t>(i / ratio + 0.5), h - 1);
-    for (std::uint32_t j = 0; j < new_width; ++j) {
-      const std::uint32_t sx =
-          std::min<std::uint32_t>(static_cast<std::uint32_t>(j / ratio + 0.5), w - 1);
-      if (dots[static_cast<std::size_t>(sy) * w + sx]) {
-        bits[i * new_bytes_per_row + j / 8] |= static_cast<char>(0x80 >> (j % 8));
+namespace {
+
+// Packs dots (1 = printed) into rows on byte boundaries, padding bits not printed.
+void Pack(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& dots,
+          Raster* raster) {
+  const std::size_t bytes_per_row = (static_cast<std::size_t>(width) + 7) / 8;
+  raster->width = static_cast<std::uint16_t>(width);
+  raster->height = static_cast<std::uint16_t>(height);
+  raster->bits.assign(bytes_per_row * height, '\0');
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      if (dots[static_cast<std::size_t>(y) * width + x]) {
+        raster->bits[y * bytes_per_row + x / 8] |= static_cast<char>(0x80 >> (x % 8));
       }
     }
   }
-  raster->width = new_width;
-  raster->height = new_height;
-  raster->bits = std::move(bits);
+}
+
+bool Fits(std::uint64_t width, std::uint64_t height) {
+  return width <= kLargestSide && height <= kLargestSide &&
+         (width + 7) / 8 * height <= kLargestRaster;
+}
+
+ResultCode Scale(std::uint16_t printable_width, std::int32_t percent, GreyPicture* picture) {
+  const std::uint32_t share = static_cast<std::uint32_t>(percent) % 65536;
+  std::uint16_t new_width = static_cast<std::uint16_t>(printable_width * share / 100);
+  new_width = std::min(new_width, printable_width);  // never wider than the paper
+  const double ratio = static_cast<double>(new_width) / picture->width;
+  const double scaled_height = picture->height * ratio;
+  if (scaled_height > kLargestSide || !Fits(new_width, static_cast<std::uint64_t>(scaled_height))) {
+    return kBadBitmap;
+  }
+  *picture = ScaleNearest(*picture, new_width, static_cast<std::uint32_t>(scaled_height), ratio);
   return kSuccess;
+}
+
+ResultCode DecodeAndScale(std::string_view file, std::uint16_t printable_width,
+                          std::int32_t percent, Raster* raster) {
+  GreyPicture picture;
+  if (!DecodePicture(file, &picture) || picture.width > kLargestSide ||
+      picture.height > kLargestSide) {
+    return kBadBitmap;
+  }
+  if (printable_width == 0) {
+    if (picture.mono_bmp_rows) return LoadBitmapRaster(file, raster);
+    if (!Fits(picture.width, picture.height)) return kBadBitmap;
+  } else if (ResultCode rc = Scale(printable_width, percent, &picture); rc != kSuccess) {
+    return rc;
+  }
+  Pack(picture.width, picture.height, Halftone(picture), raster);
+  return kSuccess;
+}
+
+}  // namespace
+
+ResultCode LoadPictureRaster(std::string_view file, std::uint16_t printable_width,
+                             std::int32_t percent, Raster* raster) {
+  try {
+    return DecodeAndScale(file, printable_width, percent, raster);
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  }
 }

@@ -1,5 +1,5 @@
-// Receipt images: a 1-bit BMP file to a packed raster, and nearest-neighbour scaling of
-// that raster to a share of the printable width. Pure: bytes in, raster out.
+// Receipt images: a BMP or PNG file's bytes to a packed raster, scaled by nearest neighbour
+// to a share of the printable width. Pure: bytes in, raster out.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,10 @@ struct Raster {
 /// direction, or whose raster would not fit the shared print buffer give kBadBitmap.
 [[nodiscard]] ResultCode LoadBitmapRaster(std::string_view file, Raster* raster);
 
-/// Scales to `percent` (modulo 65,536) of `printable_width`, never wider than the paper.
-/// kBadBitmap when the scaled raster would not fit the shared print buffer.
-[[nodiscard]] ResultCode ScaleRaster(std::uint16_t printable_width, std::int32_t percent,
-                                     Raster* raster);
+/// Any picture DecodePicture reads (grey_picture.h), scaled to `percent` (modulo 65,536) of
+/// `printable_width` and never wider than the paper, or not scaled when `printable_width` is
+/// 0; grey levels are dithered after scaling. An unscaled 1-bit BMP is LoadBitmapRaster's
+/// raster, bit for bit. kBadBitmap for files it cannot read and for rasters that would not
+/// fit the shared print buffer; kNoMemory when the pixels cannot be held.
+[[nodiscard]] ResultCode LoadPictureRaster(std::string_view file, std::uint16_t printable_width,
+                                           std::int32_t percent, Raster* raster);

@@ -136,10 +136,7 @@ std::string ImageBytes(const Raster& raster, Alignment alignment) {
 ResultCode RenderImage(std::string_view file, std::uint16_t printable_width, std::int32_t percent,
                        Alignment alignment, std::string* bytes) {
   Raster raster;
-  ResultCode result = LoadBitmapRaster(file, &raster);
-  if (result == kSuccess && printable_width != 0) {
-    result = ScaleRaster(printable_width, percent, &raster);
-  }
+  const ResultCode result = LoadPictureRaster(file, printable_width, percent, &raster);
   if (result == kSuccess) *bytes = ImageBytes(raster, alignment);
   return result;
 }

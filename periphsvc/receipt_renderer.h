@@ -39,8 +39,8 @@ struct BarcodeLayout {
 /// ESC a n, GS v 0 with the raster's size, then the raster.
 [[nodiscard]] std::string ImageBytes(const Raster& raster, Alignment alignment);
 
-/// The image of a BMP file's bytes, scaled to `percent` of `printable_width` (0: not
-/// scaled). Fails as LoadBitmapRaster and ScaleRaster do.
+/// The image of a BMP or PNG file's bytes, scaled to `percent` of `printable_width` (0: not
+/// scaled). Fails as LoadPictureRaster does.
 [[nodiscard]] ResultCode RenderImage(std::string_view file, std::uint16_t printable_width,
                                      std::int32_t percent, Alignment alignment,
                                      std::string* bytes);

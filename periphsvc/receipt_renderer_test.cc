@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <set>
+
+#include "foundation/test_pictures.h"
 #include "periphsvc/bitmap_raster.h"
 #include "periphsvc/test_bitmap.h"
 #include "periphsvc/text_encoder.h"
@@ -190,7 +194,8 @@ TEST(Image, HostileFilesAreRefused) {
       with32(18, 0x7FFFFFFF),             // enormous width
       with32(22, 0x80000000),             // enormous top-down height
       with32(10, 0xFFFFFFF0),             // pixel data beyond the file
-      with32(28, 24),                     // 24 bits per pixel
+      with32(28, 24),                     // 24 bits per pixel, with 1-bit rows
+      "\x89PNG\r\n\x1A\n" + good,           // PNG signature, BMP inside
       with32(30, 1),                      // compressed
       "XX" + good.substr(2),              // not a BMP
   };
@@ -201,6 +206,51 @@ TEST(Image, HostileFilesAreRefused) {
   const std::string tall = MakeBmp(8, 60000, std::vector<std::string>(60000, "10000000"));
   EXPECT_EQ(RenderImage(tall, 0, 100, Alignment::kLeft, &bytes), 0u);
   EXPECT_EQ(RenderImage(tall, 2048, 100, Alignment::kLeft, &bytes), kBadBitmap);
+}
+
+TEST(Image, EveryPictureFormatPrintsTheSameDots) {
+  std::vector<std::string> rows(6, "0000000011111111");
+  rows[1] = "1010101001010101";
+  rows[4] = "1111111100000000";
+  const TestPixels logo = TestPixels::FromRows(rows);
+  const std::string files[] = {EncodeBmp(logo, 8), EncodeBmp(logo, 24, true), EncodeBmp(logo, 32),
+                               EncodePng(logo)};
+  for (const std::uint16_t paper : {0, 48, 576}) {
+    std::string want;
+    ASSERT_EQ(RenderImage(EncodeBmp(logo, 1), paper, 100, Alignment::kLeft, &want), 0u);
+    for (const std::string& file : files) {
+      std::string got;
+      ASSERT_EQ(RenderImage(file, paper, 100, Alignment::kLeft, &got), 0u);
+      EXPECT_EQ(got, want) << paper << " " << file.size();
+    }
+  }
+}
+
+TEST(Image, PhotoIsDitheredAfterScaling) {
+  // A grey ramp 64 wide printed on 256 dots: each source pixel becomes 4 x 4 dots.
+  TestPixels ramp;
+  ramp.width = 64;
+  ramp.height = 16;
+  double wanted = 0;
+  for (std::uint32_t y = 0; y < ramp.height; ++y) {
+    for (std::uint32_t x = 0; x < ramp.width; ++x) {
+      const std::uint32_t g = x * 4;
+      ramp.argb.push_back(0xFF000000 | g * 0x010101);
+      wanted += (255 - g) / 255.0;
+    }
+  }
+  wanted /= ramp.width * ramp.height;
+  for (const std::string& file : {EncodeBmp(ramp, 24), EncodePng(ramp)}) {
+    std::string bytes;
+    ASSERT_EQ(RenderImage(file, 256, 100, Alignment::kLeft, &bytes), 0u);
+    ASSERT_EQ(bytes.substr(7, 4), Bytes({32, 0, 64, 0}));
+    std::size_t dots = 0;
+    std::set<std::string> distinct_rows;
+    for (std::size_t i = 11; i < bytes.size(); ++i) dots += std::popcount(static_cast<unsigned char>(bytes[i]));
+    for (std::size_t row = 0; row < 64; ++row) distinct_rows.insert(bytes.substr(11 + row * 32, 32));
+    EXPECT_NEAR(static_cast<double>(dots) / (256 * 64), wanted, 0.02);
+    EXPECT_GT(distinct_rows.size(), 4u);  // dithered dot by dot, not blown-up pixels
+  }
 }
 
 }  // namespace

@@ -1,21 +1,22 @@
-// 1-bit BMP pictures: the palette says which index is dark (index 0 when it has none);
-// dark pixels are painted black, scaled to the object's box without smoothing.
+// Pictures (BMP or PNG, see grey_picture.h): black pixels of black-and-white pictures are
+// painted black, scaled to the object's box without smoothing; grey pictures are dithered
+// at the device's resolution.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/grey_picture.h"
+#include "foundation/halftone.h"
 #include "labelsvc/labels/object_painter.h"
 
 namespace labels {
 namespace {
 
 constexpr double kTwipsPerPixelWithoutBox = 15;  // 96 dpi
-
-uint32_t Le32(const std::vector<unsigned char>& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
 
 std::vector<unsigned char> ReadFile(const std::string& path) {
   std::vector<unsigned char> bytes;
@@ -32,60 +33,74 @@ struct SurfaceDeleter {
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
-// An A8 mask of the dark pixels, or null when the file is not a 1-bit BMP.
-Surface LoadMask(const std::string& path) {
-  const std::vector<unsigned char> bmp = ReadFile(path);
-  if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return nullptr;
-  const uint32_t data_offset = Le32(bmp, 10);
-  const uint32_t header_size = Le32(bmp, 14);
-  const int32_t width = static_cast<int32_t>(Le32(bmp, 18));
-  const int32_t signed_height = static_cast<int32_t>(Le32(bmp, 22));
-  const int bits = bmp[28] | (bmp[29] << 8);
-  if (bits != 1 || width <= 0 || width > 32768 || signed_height == 0 ||
-      signed_height < -32768 || signed_height > 32768) {
-    return nullptr;
-  }
-  const bool bottom_up = signed_height > 0;
-  const int height = bottom_up ? signed_height : -signed_height;
-  const size_t stride = ((static_cast<size_t>(width) + 31) / 32) * 4;
-  if (data_offset > bmp.size() || (bmp.size() - data_offset) / stride < static_cast<size_t>(height)) {
-    return nullptr;
-  }
-  int dark_index = 0;
-  const size_t palette = 14 + static_cast<size_t>(header_size);
-  if (palette + 8 <= data_offset) {
-    auto luma = [&](size_t at) { return bmp[at] + bmp[at + 1] + bmp[at + 2]; };
-    dark_index = luma(palette) <= luma(palette + 4) ? 0 : 1;
-  }
-
-  Surface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+// An A8 mask, opaque where `dots` prints; null when the surface cannot be made.
+Surface MaskOf(uint32_t width, uint32_t height, const std::vector<uint8_t>& dots) {
+  Surface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(width), static_cast<int>(height)));
+  if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   cairo_surface_flush(mask.get());
   unsigned char* pixels = cairo_image_surface_get_data(mask.get());
-  const int mask_stride = cairo_image_surface_get_stride(mask.get());
-  for (int y = 0; y < height; ++y) {
-    const unsigned char* row = &bmp[data_offset + stride * (bottom_up ? height - 1 - y : y)];
-    for (int x = 0; x < width; ++x) {
-      const int bit = (row[x / 8] >> (7 - x % 8)) & 1;
-      pixels[y * mask_stride + x] = bit == dark_index ? 0xFF : 0;
-    }
+  const int stride = cairo_image_surface_get_stride(mask.get());
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) pixels[y * stride + x] = dots[static_cast<size_t>(y) * width + x] ? 0xFF : 0;
   }
   cairo_surface_mark_dirty(mask.get());
   return mask;
 }
 
+// Device pixels that a user-space length along the current x or y axis covers.
+uint32_t DevicePixels(cairo_t* cr, double dx, double dy) {
+  cairo_user_to_device_distance(cr, &dx, &dy);
+  return static_cast<uint32_t>(std::max(1.0, std::round(std::hypot(dx, dy))));
+}
+
+// Grey pictures are resampled to the device's pixels and dithered there, so the dither's
+// dots are the printer's dots rather than blown-up pixels.
+Surface DitheredMask(const GreyPicture& picture, uint32_t width, uint32_t height) {
+  GreyPicture fitted;
+  fitted.width = width;
+  fitted.height = height;
+  fitted.black_and_white = false;
+  fitted.grey.resize(static_cast<size_t>(width) * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint32_t sy = static_cast<uint32_t>(static_cast<uint64_t>(y) * picture.height / height);
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t sx = static_cast<uint32_t>(static_cast<uint64_t>(x) * picture.width / width);
+      fitted.grey[static_cast<size_t>(y) * width + x] = picture.At(sx, sy);
+    }
+  }
+  return MaskOf(width, height, Halftone(fitted));
+}
+
+constexpr uint32_t kLargestSide = 32768;
+
 }  // namespace
 
 void PaintGraphic(cairo_t* cr, const LabelObject& object, const GraphicObject& graphic) {
-  const Surface mask = LoadMask(graphic.path);
-  if (!mask) return;
-  const int pixel_width = cairo_image_surface_get_width(mask.get());
-  const int pixel_height = cairo_image_surface_get_height(mask.get());
+  const std::vector<unsigned char> bytes = ReadFile(graphic.path);
+  GreyPicture picture;
+  if (!DecodePicture(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &picture) ||
+      picture.width > kLargestSide || picture.height > kLargestSide) {
+    return;
+  }
+  const double pixel_width = picture.width;
+  const double pixel_height = picture.height;
   const LabelsRect& p = object.position;
   const double width = p.width > 0 && p.width < kUnboundedTwips ? p.width : pixel_width * kTwipsPerPixelWithoutBox;
   const double height =
       p.height > 0 && p.height < kUnboundedTwips ? p.height : pixel_height * kTwipsPerPixelWithoutBox;
   PlaceTurned(cr, p.x, p.y, object.angle, width, height);
-  cairo_scale(cr, width / pixel_width, height / pixel_height);
+  Surface mask;
+  if (picture.black_and_white) {
+    mask = MaskOf(picture.width, picture.height, Halftone(picture));
+    cairo_scale(cr, width / pixel_width, height / pixel_height);
+  } else {
+    const uint32_t dots_wide = std::min(DevicePixels(cr, width, 0), kLargestSide);
+    const uint32_t dots_high = std::min(DevicePixels(cr, 0, height), kLargestSide);
+    if (uint64_t{dots_wide} * dots_high > kLargestPicturePixels) return;
+    mask = DitheredMask(picture, dots_wide, dots_high);
+    cairo_scale(cr, width / dots_wide, height / dots_high);
+  }
+  if (!mask) return;
   SetColour(cr, 0);
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask.get());
   cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/test_pictures.h"
 #include "labelsvc/labels/labels_api.h"
 #include "labelsvc/labels/test_canvas.h"
 #include "tests/test_paths.h"
@@ -215,6 +216,46 @@ TEST(LabelLibraryTest, DrawsLinesRectanglesAndPictures) {
     EXPECT_EQ(canvas.at(605 + 10 * column, 105), 0u) << column;  // top row black
     EXPECT_EQ(canvas.at(605 + 10 * column, 115), column % 2 == 0 ? 0xFFFFFFu : 0u) << column;
   }
+}
+
+// Draws a 30374 label holding one picture, from `file`, in an 80 x 20 pixel box at (600, 100).
+void DrawPicture(const std::string& file, Canvas* canvas) {
+  TempDir pictures;
+  WriteFileOrDie(pictures.File("p"), file);
+  StockFolder folder("30374 Appointment Card", "Landscape", 5040, 2880);
+  ASSERT_EQ(NewLabel("30374 Appointment Card"), kLabelsOk);
+  LabelsGraphicRecord graphic{};
+  strncpy(graphic.path, pictures.File("p").c_str(), sizeof graphic.path - 1);
+  ASSERT_EQ(AddObject("GRAPHIC", "GRAPHIC", {3000, 500, 400, 100}, 0, &graphic), kLabelsOk);
+  ASSERT_EQ(canvas->Draw(), kLabelsOk);
+}
+
+TEST(LabelLibraryTest, EveryPictureFormatDrawsAlikeAndGreyIsDithered) {
+  const TestPixels logo = TestPixels::FromRows({"11110000", "10100101"});
+  Canvas want;
+  DrawPicture(EncodeBmp(logo, 1), &want);
+  EXPECT_EQ(want.DarkBox(1008, 576).left, 600);
+  for (const std::string& file : {EncodeBmp(logo, 8), EncodeBmp(logo, 24, true), EncodePng(logo)}) {
+    Canvas got;
+    DrawPicture(file, &got);
+    EXPECT_TRUE(got.DiffBox(want).empty()) << file.size();
+  }
+
+  TestPixels grey;
+  grey.width = 4;
+  grey.height = 1;
+  grey.argb.assign(4, 0xFF404040);  // a quarter white
+  Canvas dithered;
+  DrawPicture(EncodePng(grey), &dithered);
+  int dark = 0;
+  for (int y = 100; y < 120; ++y) {
+    for (int x = 600; x < 680; ++x) {
+      const uint32_t c = dithered.at(x, y);
+      EXPECT_TRUE(c == 0 || c == 0xFFFFFFu) << x << "," << y;  // dots, never grey
+      dark += c == 0;
+    }
+  }
+  EXPECT_NEAR(dark / 1600.0, 0.75, 0.03);
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// PNG to grey through cairo's PNG reader, fed from memory. The size in the IHDR chunk is
+// checked first, so a small hostile file cannot make cairo allocate a huge surface.
+#include <cairo.h>
+
+#include <cstring>
+#include <memory>
+
+#include "foundation/grey_picture.h"
+
+namespace {
+
+constexpr std::string_view kSignature("\x89PNG\r\n\x1A\n", 8);
+constexpr std::size_t kIhdrTypeAt = 12;
+constexpr std::size_t kWidthAt = 16;
+constexpr std::size_t kHeightAt = 20;
+constexpr std::size_t kIhdrEnd = 33;  // signature, length, type, 13 bytes of data, CRC
+
+std::uint32_t ReadBe32(std::string_view b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+struct Cursor {
+  std::string_view rest;
+};
+
+cairo_status_t ReadChunk(void* closure, unsigned char* data, unsigned int length) {
+  auto* cursor = static_cast<Cursor*>(closure);
+  if (length > cursor->rest.size()) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, cursor->rest.data(), length);
+  cursor->rest.remove_prefix(length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+
+}  // namespace
+
+bool DecodePng(std::string_view b, GreyPicture* picture) {
+  if (b.size() < kIhdrEnd || !b.starts_with(kSignature) || b.substr(kIhdrTypeAt, 4) != "IHDR") {
+    return false;
+  }
+  const std::uint64_t width = ReadBe32(b, kWidthAt);
+  const std::uint64_t height = ReadBe32(b, kHeightAt);
+  if (width == 0 || height == 0 || width * height > kLargestPicturePixels) return false;
+  Cursor cursor{b};
+  std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+      cairo_image_surface_create_from_png_stream(ReadChunk, &cursor));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+  const cairo_format_t format = cairo_image_surface_get_format(surface.get());
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+  cairo_surface_flush(surface.get());
+  const int w = cairo_image_surface_get_width(surface.get());
+  const int h = cairo_image_surface_get_height(surface.get());
+  if (static_cast<std::uint64_t>(w) != width || static_cast<std::uint64_t>(h) != height) return false;
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  const unsigned char* data = cairo_image_surface_get_data(surface.get());
+  picture->width = static_cast<std::uint32_t>(w);
+  picture->height = static_cast<std::uint32_t>(h);
+  picture->mono_bmp_rows = false;
+  picture->black_and_white = true;
+  picture->grey.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      // Premultiplied: the colour over white adds the white the alpha lets through.
+      const std::uint32_t p = row[x];
+      const std::uint32_t a = format == CAIRO_FORMAT_ARGB32 ? p >> 24 : 255;
+      const std::uint32_t lift = 255 - a;
+      const std::uint8_t g = Luminance(((p >> 16) & 0xFF) + lift, ((p >> 8) & 0xFF) + lift, (p & 0xFF) + lift);
+      picture->grey[static_cast<std::size_t>(y) * w + x] = g;
+      if (g != 0 && g != 255) picture->black_and_white = false;
+    }
+  }
+  return true;
+}
+
+bool DecodePicture(std::string_view bytes, GreyPicture* picture) {
+  if (bytes.starts_with("BM")) return DecodeBmp(bytes, picture);
+  if (bytes.starts_with(kSignature)) return DecodePng(bytes, picture);
+  return false;
+}

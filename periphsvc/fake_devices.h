@@ -16,6 +16,8 @@ struct FakeSpoolerState {
   std::vector<PrinterInfo> printers;
   std::map<std::string, std::uint32_t> status;   // by printer name
   std::set<std::string> offline;
+  std::map<std::string, PrinterPort> ports;      // by printer name; absent: no port
+  std::set<std::string> delivering;             // printers the spooler is sending a job to
   std::vector<std::string> jobs;      // bytes of every ended document
   std::vector<std::string> log;       // "open X", "close X", "startdoc X", ...
 };
@@ -35,7 +37,15 @@ class FakeSpoolerPrinter final : public Printer {
     *online = state_.offline.count(name_) == 0;
     return 0;
   }
-  ResultCode GetPort(PrinterPort*) override { return 0; }
+  ResultCode GetPort(PrinterPort* port) override {
+    auto found = state_.ports.find(name_);
+    if (found != state_.ports.end()) *port = found->second;
+    return 0;
+  }
+  ResultCode GetDelivering(bool* delivering) override {
+    *delivering = state_.delivering.count(name_) != 0;
+    return 0;
+  }
   ResultCode StartDoc(std::string_view name) override {
     state_.log.push_back("startdoc " + name_ + " " + std::string(name));
     job_.clear();

@@ -26,6 +26,10 @@ struct PrinterPort {
   PortKind kind = PortKind::kNone;
   std::string device;  // the serial device of a COM printer ("/dev/ttyUSB0"), else empty
   std::string uri;     // the device URI as the spooler has it
+  // A raw network printer (socket://host[:port]): its address, port 9100 when the URI names
+  // none. Empty host and port 0 for every other device.
+  std::string network_host;
+  std::uint16_t network_port = 0;
 };
 
 /// One open printer. Destroying it closes the printer; a job left open is cancelled.
@@ -41,6 +45,9 @@ class Printer {
   [[nodiscard]] virtual ResultCode GetOnline(bool* online) = 0;
   /// Port kind from the device URI (level 5).
   [[nodiscard]] virtual ResultCode GetPort(PrinterPort* port) = 0;
+  /// True while the spooler holds a job for this printer that it is sending or about to
+  /// send (pending or processing): the printer's connection is then the spooler's.
+  [[nodiscard]] virtual ResultCode GetDelivering(bool* delivering) = 0;
 
   /// The job bracket: StartDoc (RAW, named), StartPage, Write..., EndPage, EndDoc.
   /// Bytes reach the printer unchanged.

@@ -17,6 +17,8 @@ namespace {
 constexpr int kConnectTimeoutMs = 30000;
 // IPP names (job-name) are at most 255 octets.
 constexpr std::size_t kMaxJobNameLength = 255;
+// The raw network printer port when a socket:// URI names none (AppSocket, JetDirect).
+constexpr std::uint16_t kRawNetworkPort = 9100;
 
 const char* const kPrinterAttributes[] = {
     "printer-name",          "printer-info",
@@ -251,8 +253,43 @@ PrinterPort PortFromUri(const std::string& uri) {
     std::string_view device = view.substr(std::string_view("serial:").size());
     if (device.starts_with("//")) device.remove_prefix(2);
     port.device = std::string(device.substr(0, device.find('?')));  // options such as ?baud=
+  } else if (view.starts_with("socket://")) {
+    char scheme[32], user[256], host[256], resource[1024];
+    int number = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof(scheme), user,
+                        sizeof(user), host, sizeof(host), &number, resource,
+                        sizeof(resource)) >= HTTP_URI_STATUS_OK &&
+        host[0] != '\0' && number >= 0 && number <= 0xFFFF) {
+      port.network_host = host;
+      port.network_port = number ? static_cast<std::uint16_t>(number) : kRawNetworkPort;
+    }
   }
   return port;
+}
+
+// Any job of the printer that the scheduler is sending or will send next.
+ResultCode ReadDelivering(http_t* http, const std::string& name, bool* delivering) {
+  char uri[HTTP_MAX_URI];
+  if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
+                       ippPort(), "/printers/%s", name.c_str()) != HTTP_URI_STATUS_OK) {
+    return OsError(ENODEV);
+  }
+  IppPtr request(ippNewRequest(IPP_OP_GET_JOBS));
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
+               "not-completed");
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+               nullptr, "job-state");
+  IppPtr response;
+  ResultCode rc = Exchange(http, std::move(request), &response);
+  if (rc != kSuccess) return rc;
+  *delivering = false;
+  for (ipp_attribute_t* attr = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM); attr;
+       attr = ippFindNextAttribute(response.get(), "job-state", IPP_TAG_ENUM)) {
+    int state = ippGetInteger(attr, 0);
+    if (state == IPP_JSTATE_PENDING || state == IPP_JSTATE_PROCESSING) *delivering = true;
+  }
+  return kSuccess;
 }
 
 // IPP wants a job name of valid UTF-8 within 255 octets; a document name is only a label,
@@ -314,6 +351,13 @@ class CupsPrinter final : public Printer {
     ResultCode rc = Read(&record);
     if (rc == kSuccess) *port = PortFromUri(record.device_uri);
     return rc;
+  }
+
+  ResultCode GetDelivering(bool* delivering) override {
+    if (job_id_ == 0) return ReadDelivering(http_.get(), name_, delivering);
+    HttpPtr http;
+    ResultCode rc = Connect(&http);
+    return rc == kSuccess ? ReadDelivering(http.get(), name_, delivering) : rc;
   }
 
   ResultCode StartDoc(std::string_view document_name) override {

@@ -2,6 +2,7 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -194,14 +195,20 @@ TEST_F(CupsSpoolerTest, PortKindFromDeviceUri) {
     const char* uri;
     PortKind kind;
     const char* device;
+    const char* network_host;
+    std::uint16_t network_port;
   };
   const std::string socket_uri = device_.uri();
   const Case cases[] = {
-      {"Usb", "usb://Zebra/GK420d?serial=123", PortKind::kUsb, ""},
-      {"Serial", "serial:/dev/pts/7?baud=9600", PortKind::kCom, "/dev/pts/7"},
-      {"SerialPlain", "serial:/dev/ttyUSB0", PortKind::kCom, "/dev/ttyUSB0"},
-      {"Parallel", "parallel:/dev/lp0", PortKind::kLpt, ""},
-      {"Network", socket_uri.c_str(), PortKind::kNone, ""},
+      {"Usb", "usb://Zebra/GK420d?serial=123", PortKind::kUsb, "", "", 0},
+      {"Serial", "serial:/dev/pts/7?baud=9600", PortKind::kCom, "/dev/pts/7", "", 0},
+      {"SerialPlain", "serial:/dev/ttyUSB0", PortKind::kCom, "/dev/ttyUSB0", "", 0},
+      {"Parallel", "parallel:/dev/lp0", PortKind::kLpt, "", "", 0},
+      {"Network", socket_uri.c_str(), PortKind::kNone, "", "127.0.0.1",
+       static_cast<std::uint16_t>(device_.port())},
+      {"NetworkDefaultPort", "socket://till-printer.invalid", PortKind::kNone, "",
+       "till-printer.invalid", 9100},
+      {"Ipp", "ipp://127.0.0.1:631/printers/x", PortKind::kNone, "", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri);
@@ -213,7 +220,30 @@ TEST_F(CupsSpoolerTest, PortKindFromDeviceUri) {
     EXPECT_EQ(port.kind, c.kind);
     EXPECT_EQ(port.device, c.device);
     EXPECT_EQ(port.uri, c.uri);
+    EXPECT_EQ(port.network_host, c.network_host);
+    EXPECT_EQ(port.network_port, c.network_port);
   }
+}
+
+// A job waiting on a stopped queue or being sent counts; a finished one does not.
+TEST_F(CupsSpoolerTest, DeliveringWhileAJobIsPendingOrProcessing) {
+  AddRawQueue("Receipt", device_.uri());
+  auto printer = Open("Receipt");
+  ASSERT_TRUE(printer);
+  bool delivering = true;
+  EXPECT_OK(printer->GetDelivering(&delivering));
+  EXPECT_FALSE(delivering);
+  ASSERT_TRUE(server_.Disable("Receipt"));
+  EXPECT_OK(SendRawJob(*spooler_, "Receipt", "Held", "abc"));
+  EXPECT_OK(printer->GetDelivering(&delivering));
+  EXPECT_TRUE(delivering);
+  ASSERT_TRUE(server_.Enable("Receipt"));
+  EXPECT_EQ(device_.WaitJob(), "abc");
+  for (int i = 0; i < 300 && delivering; ++i) {  // the job completes once the backend ends
+    usleep(10000);
+    EXPECT_OK(printer->GetDelivering(&delivering));
+  }
+  EXPECT_FALSE(delivering);
 }
 
 TEST_F(CupsSpoolerTest, UnknownPrinterIsNoSuchDevice) {

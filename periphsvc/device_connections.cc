@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "periphsvc/printer_profile.h"
+#include "periphsvc/status_exchange.h"
 
 namespace {
 
@@ -50,8 +51,12 @@ bool SplitFriendlyName(std::string_view friendly_name, std::string* port_name,
 }
 
 DeviceConnections::DeviceConnections(DeviceTable& table, Spooler& spooler, SerialPorts& ports,
-                                     std::string profile_folder)
-    : table_(table), spooler_(spooler), ports_(ports), profile_folder_(std::move(profile_folder)) {}
+                                     NetworkConnector& connector, std::string profile_folder)
+    : table_(table),
+      spooler_(spooler),
+      ports_(ports),
+      connector_(connector),
+      profile_folder_(std::move(profile_folder)) {}
 
 void DeviceConnections::RefreshDevices() {
   table_.MarkAllUnseen();
@@ -111,6 +116,7 @@ ResultCode DeviceConnections::OpenPrinter(DeviceRecord& record) {
   if (result != kSuccess) return result;
   // Read on every open, so an edited profile takes effect at the next job.
   record.init_sequence = LoadInitSequence(profile_folder_, record.name, record.description);
+  record.status_settings = LoadStatusSettings(profile_folder_, record.name, record.description);
   return kSuccess;
 }
 
@@ -177,4 +183,14 @@ ResultCode DeviceConnections::EndJob(DeviceRecord& record) {
   }
   ResultCode closed = CloseDevice(record, ClaimLevel::kOneOperation);
   return result != kSuccess ? result : closed;
+}
+
+RealtimeAnswers DeviceConnections::AskPrinter(DeviceRecord& record) {
+  if (record.kind != DeviceKind::kSpoolerPrinter || !record.printer) return {};
+  PrinterPort port;
+  if (record.printer->GetPort(&port) != kSuccess || port.network_host.empty()) return {};
+  bool delivering = true;
+  if (record.printer->GetDelivering(&delivering) != kSuccess || delivering) return {};
+  return AskRealtimeStatus(connector_, port.network_host, port.network_port,
+                           record.status_settings.timings);
 }

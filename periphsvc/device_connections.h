@@ -12,6 +12,7 @@
 #include "foundation/serial_port.h"
 #include "foundation/spooler.h"
 #include "periphsvc/device_table.h"
+#include "periphsvc/network_link.h"
 
 inline constexpr char kJobDocumentName[] = "Quorvel POS";
 inline constexpr int kPaperWidth80mm = 800;        // tenths of a millimetre
@@ -30,10 +31,10 @@ bool SplitFriendlyName(std::string_view friendly_name, std::string* port_name,
 
 class DeviceConnections {
  public:
-  /// `profile_folder` holds the printer profiles (./Profiles). The spooler and ports must
-  /// outlive this object.
+  /// `profile_folder` holds the printer profiles (./Profiles). The spooler, ports and
+  /// connector (for network printers' real-time status) must outlive this object.
   DeviceConnections(DeviceTable& table, Spooler& spooler, SerialPorts& ports,
-                    std::string profile_folder);
+                    NetworkConnector& connector, std::string profile_folder);
 
   DeviceTable& table() { return table_; }
 
@@ -55,6 +56,11 @@ class DeviceConnections {
   [[nodiscard]] ResultCode StartJob(DeviceRecord& record) POS_REQUIRES(record.mutex);
   /// Ends page and document (spooler printers), then the one-operation close.
   [[nodiscard]] ResultCode EndJob(DeviceRecord& record) POS_REQUIRES(record.mutex);
+  /// What an open spooler printer whose device is a raw network printer reports of itself,
+  /// over a short connection of its own within the profile's timings. No answers for any
+  /// other device, and none while the spooler sends or is about to send the printer a job:
+  /// its connection is the spooler's then.
+  [[nodiscard]] RealtimeAnswers AskPrinter(DeviceRecord& record) POS_REQUIRES(record.mutex);
 
  private:
   void RefreshPrinters();
@@ -65,5 +71,6 @@ class DeviceConnections {
   DeviceTable& table_;
   Spooler& spooler_;
   SerialPorts& ports_;
+  NetworkConnector& connector_;
   std::string profile_folder_;
 };

@@ -17,6 +17,7 @@
 
 #include "foundation/serial_port.h"
 #include "foundation/spooler.h"
+#include "periphsvc/realtime_status.h"
 
 enum class DeviceKind : std::uint8_t { kNone = 0, kSpoolerPrinter = 1, kPortDevice = 3 };
 enum class Transport : std::uint8_t { kNone = 0, kSpooler = 1, kSerialPort = 2 };
@@ -46,6 +47,7 @@ struct DeviceRecord {
   std::string type;
   std::string description;
   std::string init_sequence POS_GUARDED_BY(mutex);  // sent at the start of every job
+  StatusSettings status_settings POS_GUARDED_BY(mutex);  // from the profile, at every open
   std::uint16_t printable_width = 0;  // dots; 0 = unknown, images are not scaled
   DeviceKind kind POS_GUARDED_BY(mutex) = DeviceKind::kNone;
   Transport transport POS_GUARDED_BY(mutex) = Transport::kNone;

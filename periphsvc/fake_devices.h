@@ -11,11 +11,14 @@
 
 #include "foundation/serial_port.h"
 #include "foundation/spooler.h"
+#include "periphsvc/network_link.h"
 
 struct FakeSpoolerState {
   std::vector<PrinterInfo> printers;
   std::map<std::string, std::uint32_t> status;   // by printer name
   std::set<std::string> offline;
+  std::map<std::string, PrinterPort> ports;      // by printer name; absent: no port
+  std::set<std::string> delivering;             // printers the spooler is sending a job to
   std::vector<std::string> jobs;      // bytes of every ended document
   std::vector<std::string> log;       // "open X", "close X", "startdoc X", ...
 };
@@ -35,7 +38,15 @@ class FakeSpoolerPrinter final : public Printer {
     *online = state_.offline.count(name_) == 0;
     return 0;
   }
-  ResultCode GetPort(PrinterPort*) override { return 0; }
+  ResultCode GetPort(PrinterPort* port) override {
+    auto found = state_.ports.find(name_);
+    if (found != state_.ports.end()) *port = found->second;
+    return 0;
+  }
+  ResultCode GetDelivering(bool* delivering) override {
+    *delivering = state_.delivering.count(name_) != 0;
+    return 0;
+  }
   ResultCode StartDoc(std::string_view name) override {
     state_.log.push_back("startdoc " + name_ + " " + std::string(name));
     job_.clear();
@@ -131,6 +142,49 @@ class FakePorts final : public SerialPorts {
   }
   ResultCode ListPresent(std::vector<PresentPort>* ports) override {
     *ports = state.present;
+    return 0;
+  }
+};
+
+// Network printers as data: each "host:port" answers its bytes one per request, in order;
+// an address without answers accepts and stays silent, one in `refused` refuses.
+struct FakeNetworkState {
+  std::map<std::string, std::string> answers;
+  std::set<std::string> refused;
+  std::vector<std::string> connects;  // "host:port" of every connection
+  std::string sent;                   // every byte sent, all connections
+};
+
+class FakeNetworkLink final : public NetworkLink {
+ public:
+  FakeNetworkLink(FakeNetworkState& state, std::string address)
+      : state_(state), address_(std::move(address)) {}
+  ResultCode Send(std::string_view bytes) override {
+    state_.sent += bytes;
+    return 0;
+  }
+  ResultCode ReceiveByte(std::chrono::milliseconds, std::uint8_t* byte) override {
+    std::string& answers = state_.answers[address_];
+    if (next_ >= answers.size()) return OsError(ETIMEDOUT);
+    *byte = static_cast<std::uint8_t>(answers[next_++]);
+    return 0;
+  }
+
+ private:
+  FakeNetworkState& state_;
+  std::string address_;
+  std::size_t next_ = 0;
+};
+
+class FakeConnector final : public NetworkConnector {
+ public:
+  FakeNetworkState state;
+  ResultCode Connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds,
+                     std::unique_ptr<NetworkLink>* link) override {
+    const std::string address = host + ":" + std::to_string(port);
+    state.connects.push_back(address);
+    if (state.refused.count(address)) return OsError(ECONNREFUSED);
+    *link = std::make_unique<FakeNetworkLink>(state, address);
     return 0;
   }
 };

@@ -14,6 +14,7 @@
 #include "foundation/spooler.h"
 #include "periphsvc/customer_display.h"
 #include "periphsvc/device_connections.h"
+#include "periphsvc/network_link.h"
 #include "periphsvc/peripheral_service.h"
 
 namespace {
@@ -43,7 +44,9 @@ int main() {
   auto* spooler = CreateCupsSpooler().release();
   auto* ports = CreateTermiosPorts().release();
   auto* table = new DeviceTable;
-  auto* connections = new DeviceConnections(*table, *spooler, *ports, kProfileFolder);
+  auto* connector = CreateSocketConnector().release();
+  auto* connections =
+      new DeviceConnections(*table, *spooler, *ports, *connector, kProfileFolder);
   auto* display = new CustomerDisplay(*connections);
   PeripheralService service(*connections, *display, StdoutReplyWriter());
   connections->RefreshDevices();

@@ -143,6 +143,7 @@ struct Request {
   ElementState element;
   std::string state_text;  // with its leading blank when Part of the state words
   bool job_started = false;
+  bool device_found = false;  // a "devices" lookup of this request succeeded
 };
 
 // Leading blanks, a sign, then digits; no digits give 0. Out of range saturates.
@@ -242,6 +243,7 @@ class RequestHandler final : public PairHandler {
   void HandleElement();
   ResultCode PrintElement(DeviceRecord& device) POS_REQUIRES(device.mutex);
   void AppendDeviceList();
+  std::string DrawerState();
 
   PeripheralService& s_;
   Request& r_;
@@ -339,6 +341,7 @@ void RequestHandler::OnDevices(std::string_view value) {
     } else {
       EndPreviousJob();
       s_.current_ = *index;
+      r_.device_found = true;
       if (r_.action->device_work == DeviceWork::kStartJob) {
         DeviceRecord& device = Current();
         MutexLock lock(device.mutex);
@@ -463,7 +466,7 @@ void RequestHandler::FinishRequest() {
       break;
     case EndWork::kStateMember: {
       const std::string state = r_.action->action == Action::kDrawerState
-                                    ? std::string(kDrawerStateUnknown)
+                                    ? DrawerState()
                                     : StateWithoutLeadingBlank(r_.state_text);
       r_.members += "\"state\":\"" + Escaped(state) + "\",";
       break;
@@ -471,6 +474,14 @@ void RequestHandler::FinishRequest() {
     case EndWork::kNone:
       break;
   }
+}
+
+// Only a device this request named is asked; without one the drawer is unknown.
+std::string RequestHandler::DrawerState() {
+  if (!r_.device_found) return kDrawerUnknownWord;
+  DeviceRecord& device = Current();
+  MutexLock lock(device.mutex);
+  return QueryDrawerState(s_.connections_, device);
 }
 
 void RequestHandler::AppendDeviceList() {

@@ -18,9 +18,6 @@
 /// The service's code table (codes 1-11 and 101-116).
 const ServiceErrorTable& PeripheralErrorTable();
 
-/// What drawerState answers in "state": no drawer status source exists.
-inline constexpr char kDrawerStateUnknown[] = "unknown";
-
 class PeripheralService {
  public:
   /// Everything passed in must outlive the service.

@@ -38,7 +38,8 @@ class ServiceTest : public ::testing::Test {
   FakeSpooler spooler_;
   FakePorts ports_;
   DeviceTable table_;
-  DeviceConnections connections_{table_, spooler_, ports_, dir_.path()};
+  FakeConnector connector_;
+  DeviceConnections connections_{table_, spooler_, ports_, connector_, dir_.path()};
   CustomerDisplay display_{connections_};
   ReplyWriter writer_{-1};
   PeripheralService service_{connections_, display_, writer_};
@@ -264,6 +265,105 @@ TEST_F(ServiceTest, ReusedSlotDoesNotInheritThePrintersInitBytes) {
                 "\"cut\":true,\"mid\":\"r\"}"),
             "{\"status\":\"success\",\"mid\":\"r\"}\r\n");
   EXPECT_EQ(ports_.state.written["COM5"], "\r\n\r\n\r\n\r\n\r\n\x1D\x56\x31");
+}
+
+}  // namespace
+
+namespace {
+
+// Kitchen is a network receipt printer at 10.0.0.5:9100; Front is not.
+class NetworkStatusTest : public ServiceTest {
+ protected:
+  NetworkStatusTest() {
+    spooler_.state.ports["Kitchen"] = {PortKind::kNone, "", "socket://10.0.0.5", "10.0.0.5",
+                                       9100};
+  }
+  void Answers(const std::string& bytes) { connector_.state.answers["10.0.0.5:9100"] = bytes; }
+  std::string State(const std::string& action, const std::string& device) {
+    return Ask("{\"action\":\"" + action + "\",\"devices\":\"" + device + "\",\"mid\":\"m\"}");
+  }
+  static std::string Reply(const std::string& state) {
+    return "{\"status\":\"success\",\"state\":\"" + state + "\",\"mid\":\"m\"}\r\n";
+  }
+};
+
+TEST_F(NetworkStatusTest, DrawerStateFromTheDrawerSignal) {
+  struct Case {
+    std::string answers;
+    std::string profile_line;
+    std::string state;
+  };
+  const Case cases[] = {
+      {"\x16\x12\x12"s, "", "open"},
+      {"\x12\x12\x12"s, "", "closed"},
+      {"\x16\x12\x12"s, "DrawerOpenLevel=Low\n", "closed"},
+      {"\x12\x12\x12"s, "DrawerOpenLevel=low\n", "open"},
+      {"\x1E\x16\x7E"s, "", "open"},  // offline, cover open, no paper: the drawer still reads
+      {"", "", "unknown"},             // silent
+      {"\x06"s, "", "unknown"},        // no fixed bits
+  };
+  for (const Case& c : cases) {
+    WriteFileOrDie(dir_.File("EpsonPrn.dat"), "[Main]\nInit=1B 40\n" + c.profile_line);
+    Answers(c.answers);
+    EXPECT_EQ(State("drawerState", "Kitchen"), Reply(c.state)) << c.profile_line;
+  }
+  EXPECT_EQ(connector_.state.connects.size(), std::size(cases));
+}
+
+TEST_F(NetworkStatusTest, UnknownWithoutAskingWhenThePrinterCannotBeAsked) {
+  Answers("\x16\x12\x12"s);
+  EXPECT_EQ(State("drawerState", "Front"), Reply("unknown"));  // not a network printer
+  EXPECT_EQ(State("drawerState", "COM3"), Reply("unknown"));   // not a printer
+  EXPECT_EQ(Ask("{\"action\":\"drawerState\",\"mid\":\"m\"}"), Reply("unknown"));  // none named
+  spooler_.state.delivering.insert("Kitchen");  // the spooler is sending it a job
+  EXPECT_EQ(State("drawerState", "Kitchen"), Reply("unknown"));
+  EXPECT_EQ(State("printerState", "Kitchen"), Reply("ready"));
+  EXPECT_TRUE(connector_.state.connects.empty());
+  EXPECT_EQ(State("drawerState", "Nowhere"),
+            "{\"status\": \"Error: 0x0000A Unknown device\",\"mid\":\"m\"}\r\n");
+}
+
+TEST_F(NetworkStatusTest, PrinterStateAddsWhatThePrinterReports) {
+  struct Case {
+    std::uint32_t spooler_status;
+    std::string answers;
+    std::string state;
+  };
+  const Case cases[] = {
+      {0, "\x12\x12\x12"s, "ready"},
+      {0, "\x16\x12\x12"s, "ready"},  // an open drawer is no printer state
+      {0, "\x12\x12\x1E"s, "paper_problem"},
+      {0, "\x12\x32\x72"s, "paper_out"},
+      {0, "\x1A\x16\x12"s, "offline door_open"},
+      {0, "\x12\x52\x12"s, "error"},
+      {1, "\x12\x12\x1E"s, "paused paper_problem"},
+      {1, "", "paused"},                       // silent: the spooler's words alone
+      {0, "\xFF"s, "ready"},                   // garbage: likewise
+      {0, "\x1A\x06"s, "offline"},             // the first answer stands; the stray one ends it
+  };
+  for (const Case& c : cases) {
+    spooler_.state.status["Kitchen"] = c.spooler_status;
+    Answers(c.answers);
+    EXPECT_EQ(State("printerState", "Kitchen"), Reply(c.state)) << c.state;
+  }
+  // Only the three requests were ever sent, each exchange stopping at its first failure.
+  const std::string three = "\x10\x04\x01\x10\x04\x02\x10\x04\x04"s;
+  const std::string one = "\x10\x04\x01"s;
+  EXPECT_EQ(connector_.state.sent, three + three + three + three + three + three + three + one +
+                                       one + one + "\x10\x04\x02"s);
+}
+
+TEST_F(NetworkStatusTest, DeviceListCarriesThePrintersWords) {
+  Answers("\x12\x12\x1E"s);
+  EXPECT_EQ(Ask("{\"action\":\"getDevices\",\"mid\":\"1\"}"),
+            "{\"status\":\"success\",\"devices\":["
+            "{\"name\":\"Kitchen\",\"type\":\"POSPrinter\",\"desc\":\"EPSON TM-T20\","
+            "\"claimed\":false,\"state\":\"paper_problem\"},"
+            "{\"name\":\"Front\",\"type\":\"POSPrinter\",\"desc\":\"Star\","
+            "\"claimed\":false,\"state\":\"ready\"},"
+            "{\"name\":\"COM3\",\"type\":\"LineDisplay\",\"desc\":\"Customer Display \","
+            "\"claimed\":false}],\"mid\":\"1\"}\r\n");
+  EXPECT_EQ(connector_.state.connects, std::vector<std::string>{"10.0.0.5:9100"});
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <string>
 
 #include "foundation/ini_profile.h"
 
@@ -14,6 +16,24 @@ std::string UpperCase(std::string_view text) {
 }
 
 int DigitValue(char c) { return c < 'A' ? c - '0' : c - 'A' + 10; }
+
+// The printer's own name decides first, then its driver name, then the default profile.
+std::string ProfilePath(const std::string& folder, std::string_view name,
+                        std::string_view driver_name) {
+  std::optional<std::string> profile = ProfileNameFor(name, false);
+  if (!profile) profile = ProfileNameFor(driver_name, true);
+  return folder + "/" + *profile + ".dat";
+}
+
+std::chrono::milliseconds WaitFrom(const std::string& text, std::chrono::milliseconds fallback) {
+  if (text.empty() || text.size() > 5 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return fallback;
+  }
+  const long value = std::stol(text);
+  if (value < 1 || value > kLongestStatusWaitMs) return fallback;
+  return std::chrono::milliseconds(value);
+}
 
 }  // namespace
 
@@ -46,9 +66,21 @@ std::optional<std::string> ProfileNameFor(std::string_view text, bool use_defaul
 
 std::string LoadInitSequence(const std::string& folder, std::string_view name,
                              std::string_view driver_name) {
-  std::optional<std::string> profile = ProfileNameFor(name, false);
-  if (!profile) profile = ProfileNameFor(driver_name, true);
-  std::string value = GetProfileString(folder + "/" + *profile + ".dat", "Main", "Init", "");
+  std::string value = GetProfileString(ProfilePath(folder, name, driver_name), "Main", "Init", "");
   if (value.size() > kMaxInitText) value.resize(kMaxInitText);
   return DecodeHex(value);
+}
+
+StatusSettings LoadStatusSettings(const std::string& folder, std::string_view name,
+                                  std::string_view driver_name) {
+  const std::string path = ProfilePath(folder, name, driver_name);
+  StatusSettings settings;
+  settings.timings.connect = WaitFrom(GetProfileString(path, "Main", "StatusConnectMs", ""),
+                                      settings.timings.connect);
+  settings.timings.answer = WaitFrom(GetProfileString(path, "Main", "StatusAnswerMs", ""),
+                                     settings.timings.answer);
+  if (UpperCase(GetProfileString(path, "Main", "DrawerOpenLevel", "")) == "LOW") {
+    settings.drawer_polarity = DrawerPolarity::kOpenWhenLow;
+  }
+  return settings;
 }

@@ -1,6 +1,7 @@
 #include "periphsvc/printer_state.h"
 
 #include <array>
+#include <optional>
 
 #include "foundation/printer_status.h"
 
@@ -42,9 +43,20 @@ ResultCode QueryPrinterState(DeviceConnections& connections, DeviceRecord& recor
       if (status == 0 && record.printer->GetOnline(&online) == kSuccess && !online) {
         status = printer_status::kOffline;
       }
+      status |= ReportedStatusBits(connections.AskPrinter(record));
       *state = StatusWords(status);
     }
   }
   (void)connections.CloseDevice(record, ClaimLevel::kOneOperation);
   return result;
+}
+
+std::string QueryDrawerState(DeviceConnections& connections, DeviceRecord& record) {
+  std::optional<bool> open;
+  if (connections.OpenDevice(record, ClaimLevel::kOneOperation) == kSuccess) {
+    open = DrawerOpen(connections.AskPrinter(record), record.status_settings.drawer_polarity);
+  }
+  (void)connections.CloseDevice(record, ClaimLevel::kOneOperation);
+  if (!open) return kDrawerUnknownWord;
+  return *open ? kDrawerOpenWord : kDrawerClosedWord;
 }

@@ -195,6 +195,113 @@ TEST_F(ReceiptProcessTest, PrinterStates) {
   EXPECT_EQ(Ask(query), "{\"status\":\"success\",\"state\":\"ready\",\"mid\":\"s\"}\r\n");
 }
 
+// The real-time status of a network receipt printer: what the fake printer's condition
+// says shows in drawerState, printerState and the device list, and its status connections
+// carry the three requests and nothing else.
+TEST_F(ReceiptProcessTest, NetworkPrinterReportsDrawerAndPaper) {
+  FakePrinter& kitchen = AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
+  QueueOptions usb;
+  usb.device_uri = "usb://EPSON/TM-T88V";
+  usb.make_model = "EPSON TM-T88V";
+  ASSERT_TRUE(cups_.AddQueue("Counter", usb));
+  StartService();
+  auto state = [&](const std::string& action, const std::string& device) {
+    return Ask("{\"action\":\"" + action + "\",\"devices\":\"" + device + "\",\"mid\":\"m\"}");
+  };
+  auto reply = [](const std::string& words) {
+    return "{\"status\":\"success\",\"state\":\"" + words + "\",\"mid\":\"m\"}\r\n";
+  };
+  using Condition = FakePrinter::Condition;
+  struct Case {
+    Condition condition;
+    std::string drawer;
+    std::string printer;
+  };
+  const Case cases[] = {
+      {Condition{}, "closed", "ready"},
+      {Condition{.drawer_signal_high = true}, "open", "ready"},
+      {Condition{.paper_near_end = true}, "closed", "paper_problem"},
+      {Condition{.paper_end = true}, "closed", "paper_out"},
+      {Condition{.cover_open = true}, "closed", "door_open"},
+      {Condition{.offline = true}, "closed", "offline"},
+  };
+  for (const Case& c : cases) {
+    kitchen.SetCondition(c.condition);
+    EXPECT_EQ(state("drawerState", "Kitchen"), reply(c.drawer)) << c.printer;
+    EXPECT_EQ(state("printerState", "Kitchen"), reply(c.printer)) << c.printer;
+  }
+  EXPECT_EQ(Ask("{\"action\":\"getDevices\",\"mid\":\"g\"}"),
+            "{\"status\":\"success\",\"devices\":["
+            "{\"name\":\"Counter\",\"type\":\"POSPrinter\",\"desc\":\"EPSON TM-T88V\","
+            "\"claimed\":false,\"state\":\"ready\"},"
+            "{\"name\":\"Kitchen\",\"type\":\"POSPrinter\",\"desc\":\"EPSON TM-T20 Receipt\","
+            "\"claimed\":false,\"state\":\"offline\"}],\"mid\":\"g\"}\r\n");
+  // A printer that is not on the network is not asked: its drawer is unknown.
+  EXPECT_EQ(state("drawerState", "Counter"), reply("unknown"));
+  const std::size_t asked = 2 * std::size(cases) + 1;
+  for (const std::string& connection : kitchen.WaitStatusConnections(asked)) {
+    EXPECT_EQ(connection, "\x10\x04\x01\x10\x04\x02\x10\x04\x04"s);
+  }
+  EXPECT_EQ(kitchen.WaitStatusConnections(asked).size(), asked);
+  EXPECT_TRUE(kitchen.TakeJobs().empty());
+}
+
+// A printer that answers nothing, or nothing believable, changes nothing in the replies.
+TEST_F(ReceiptProcessTest, SilentOrGarbledPrinterChangesNothing) {
+  FakePrinter& kitchen = AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
+  StartService();
+  kitchen.SetCondition({.drawer_signal_high = true, .paper_end = true});
+  for (auto reply : {FakePrinter::StatusReply::kSilent, FakePrinter::StatusReply::kGarbage,
+                     FakePrinter::StatusReply::kSlow}) {
+    kitchen.SetStatusReply(reply, std::chrono::milliseconds(400));
+    EXPECT_EQ(Ask("{\"action\":\"drawerState\",\"devices\":\"Kitchen\",\"mid\":\"d\"}"),
+              "{\"status\":\"success\",\"state\":\"unknown\",\"mid\":\"d\"}\r\n");
+    EXPECT_EQ(Ask("{\"action\":\"printerState\",\"devices\":\"Kitchen\",\"mid\":\"s\"}"),
+              "{\"status\":\"success\",\"state\":\"ready\",\"mid\":\"s\"}\r\n");
+  }
+  for (const std::string& connection : kitchen.WaitStatusConnections(6)) {
+    EXPECT_EQ(connection, "\x10\x04\x01"s);
+  }
+}
+
+// While a job waits for the printer or is being sent, the printer is not asked; receipts
+// and status requests in turn all arrive whole.
+TEST_F(ReceiptProcessTest, StatusQueriesNeverTouchAReceipt) {
+  FakePrinter& kitchen = AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
+  StartService();
+  kitchen.SetCondition({.drawer_signal_high = true, .paper_near_end = true});
+  ASSERT_TRUE(cups_.Disable("Kitchen"));
+  const std::string receipt = "{\"action\":\"receiptPrint\",\"devices\":\"Kitchen\",\"data\":["
+                              "{\"type\":\"text\",\"text\":\"" + std::string(200, 'R') +
+                              "\"}],\"cut\":true,\"mid\":\"p\"}";
+  EXPECT_EQ(Ask(receipt), "{\"status\":\"success\",\"mid\":\"p\"}\r\n");
+  EXPECT_EQ(Ask("{\"action\":\"drawerState\",\"devices\":\"Kitchen\",\"mid\":\"d\"}"),
+            "{\"status\":\"success\",\"state\":\"unknown\",\"mid\":\"d\"}\r\n");
+  EXPECT_EQ(Ask("{\"action\":\"printerState\",\"devices\":\"Kitchen\",\"mid\":\"s\"}"),
+            "{\"status\":\"success\",\"state\":\"paused\",\"mid\":\"s\"}\r\n");
+  EXPECT_TRUE(kitchen.WaitStatusConnections(0).empty());
+  ASSERT_TRUE(cups_.Enable("Kitchen"));
+  const std::string bytes = kEpsonInit + "\x1B\x21\x00\x1B\x61\x00"s + std::string(200, 'R') +
+                            "\x1B\x21\x00\x0D\x0A\x0D\x0A\x0D\x0A\x0D\x0A\x0D\x0A\x1D\x56\x31"s;
+  EXPECT_EQ(kitchen.WaitJob(), bytes);
+  // Receipts and status requests back to back, in one chunk.
+  std::string chunk;
+  for (int i = 0; i < 3; ++i) {
+    chunk += receipt + "\r\n{\"action\":\"printerState\",\"devices\":\"Kitchen\",\"mid\":\"s\"}"
+             "\r\n{\"action\":\"drawerState\",\"devices\":\"Kitchen\",\"mid\":\"d\"}\r\n";
+  }
+  service_->Write(chunk);
+  for (int i = 0; i < 9; ++i) {
+    const std::string line = service_->ReadLine(std::chrono::seconds(60));
+    EXPECT_TRUE(line.starts_with("{\"status\":\"success\"")) << line;
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(kitchen.WaitJob(), bytes) << i;
+  for (const std::string& connection : kitchen.WaitStatusConnections(0)) {
+    EXPECT_EQ(connection, "\x10\x04\x01\x10\x04\x02\x10\x04\x04"s);
+  }
+  EXPECT_TRUE(kitchen.TakeJobs().empty());
+}
+
 std::string Entry(const std::string& name, bool claimed, const std::string& state) {
   return "{\"name\":\"" + name + "\",\"type\":\"POSPrinter\",\"desc\":\"Star TSP100\","
          "\"claimed\":" + (claimed ? "true" : "false") + ",\"state\":\"" + state + "\"}";

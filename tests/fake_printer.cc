@@ -10,6 +10,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
+
+namespace {
+constexpr char kDle = 0x10;
+constexpr char kEot = 0x04;
+constexpr char kStatusFixedBits = 0x12;  // every DLE EOT 1/2/4 answer has bits 1 and 4 set
+}  // namespace
 
 FakePrinter::FakePrinter() : FakePrinter(nullptr) {}
 
@@ -59,6 +66,17 @@ void FakePrinter::AcceptLoop() {
     if (fd < 0) continue;
     std::string job;
     bool complete = ReadJob(fd, &job);
+    if (complete && !job.empty() && job.front() == kDle) {
+      complete = ServeStatus(fd, &job);
+      close(fd);
+      if (!complete) return;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        status_connections_.push_back(std::move(job));
+      }
+      arrived_.notify_all();
+      continue;
+    }
     close(fd);
     if (!complete) return;
     if (on_job_) {
@@ -85,6 +103,7 @@ bool FakePrinter::ReadJob(int fd, std::string* job) {
     ssize_t n = read(fd, buf, sizeof(buf));
     if (n > 0) {
       job->append(buf, static_cast<std::size_t>(n));
+      if (job->front() == kDle) return true;  // a status connection: ServeStatus takes it
     } else if (n == 0 || errno != EINTR) {
       return true;  // the spooler closed the connection: the job is whole
     }
@@ -107,4 +126,90 @@ std::vector<std::string> FakePrinter::TakeJobs() {
   std::vector<std::string> jobs;
   jobs.swap(jobs_);
   return jobs;
+}
+
+void FakePrinter::SetCondition(const Condition& condition) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  condition_ = condition;
+}
+
+void FakePrinter::SetStatusReply(StatusReply reply, std::chrono::milliseconds slow_delay) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  status_reply_ = reply;
+  slow_delay_ = slow_delay;
+}
+
+std::vector<std::string> FakePrinter::WaitStatusConnections(std::size_t count,
+                                                            std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!arrived_.wait_for(lock, timeout,
+                         [&] { return status_connections_.size() >= count; })) {
+    ADD_FAILURE() << status_connections_.size() << " status connections closed at " << uri()
+                  << ", expected " << count;
+  }
+  return status_connections_;
+}
+
+std::string FakePrinter::StatusAnswer(char n) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Condition& c = condition_;
+  char answer = kStatusFixedBits;
+  switch (n) {
+    case 1:
+      answer |= (c.drawer_signal_high ? 0x04 : 0) | (c.offline ? 0x08 : 0);
+      break;
+    case 2:
+      answer |= (c.cover_open ? 0x04 : 0) | (c.paper_end ? 0x20 : 0) | (c.error ? 0x40 : 0);
+      break;
+    case 4:
+      answer |= (c.paper_near_end ? 0x0C : 0) | (c.paper_end ? 0x60 : 0);
+      break;
+    default:
+      return "";
+  }
+  switch (status_reply_) {
+    case StatusReply::kSilent:
+      return "";
+    case StatusReply::kGarbage:
+      return "\xFF";
+    default:
+      return std::string(1, answer);
+  }
+}
+
+bool FakePrinter::Pause(std::chrono::milliseconds delay) {
+  pollfd stop{wake_pipe_[0], POLLIN, 0};
+  return poll(&stop, 1, static_cast<int>(delay.count())) == 0;
+}
+
+bool FakePrinter::ServeStatus(int fd, std::string* received) {
+  std::size_t answered = 0;  // bytes of `received` already taken as requests
+  char buf[256];
+  for (;;) {
+    while (received->size() - answered >= 3) {
+      const std::string_view request(received->data() + answered, 3);
+      answered += 3;
+      if (request[0] != kDle || request[1] != kEot) continue;  // kept, never answered
+      std::string answer = StatusAnswer(request[2]);
+      std::chrono::milliseconds delay{0};
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (status_reply_ == StatusReply::kSlow) delay = slow_delay_;
+      }
+      if (delay.count() > 0 && !Pause(delay)) return false;
+      if (!answer.empty()) (void)!send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+    }
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (fds[1].revents) return false;
+    ssize_t n = read(fd, buf, sizeof(buf));
+    if (n > 0) {
+      received->append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      return true;
+    }
+  }
 }

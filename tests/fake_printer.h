@@ -1,5 +1,8 @@
 // A network printer on 127.0.0.1: accepts the spooler's connections (socket:// backend) and
-// captures every byte; one connection is one job.
+// captures every byte; one connection is one job. A connection whose first byte is DLE is a
+// status connection instead: DLE EOT 1, 2 and 4 are answered from a scripted condition, and
+// its bytes are kept apart from the jobs. Connections are served one at a time, as a
+// single-connection printer does.
 #pragma once
 
 #include <chrono>
@@ -13,6 +16,19 @@
 class FakePrinter {
  public:
   using JobHandler = std::function<void(std::string job)>;
+
+  /// What the printer reports to real-time status requests.
+  struct Condition {
+    bool drawer_signal_high = false;  // drawer connector pin 3
+    bool offline = false;
+    bool cover_open = false;
+    bool paper_near_end = false;
+    bool paper_end = false;
+    bool error = false;
+  };
+  /// How it answers them: the condition's bytes, nothing, bytes without the fixed bits
+  /// (0xFF), or the condition's bytes after a delay.
+  enum class StatusReply { kAnswer, kSilent, kGarbage, kSlow };
 
   /// Listens on an ephemeral port at once.
   FakePrinter();
@@ -33,10 +49,25 @@ class FakePrinter {
   /// Jobs completed so far and not yet returned (does not wait).
   std::vector<std::string> TakeJobs();
 
+  void SetCondition(const Condition& condition);
+  void SetStatusReply(StatusReply reply,
+                      std::chrono::milliseconds slow_delay = std::chrono::milliseconds(400));
+  /// The bytes of every status connection closed so far, once at least `count` have
+  /// closed (a test failure after `timeout`).
+  std::vector<std::string> WaitStatusConnections(
+      std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
  private:
   void AcceptLoop();
   // The whole job of one connection; false when the printer is stopping.
   bool ReadJob(int fd, std::string* job);
+  // Answers the requests of a status connection whose first bytes are `received`, until
+  // it closes; false when the printer is stopping.
+  bool ServeStatus(int fd, std::string* received);
+  // The answer to DLE EOT n, or "" for no answer.
+  std::string StatusAnswer(char n);
+  // Waits `delay` unless the printer stops; false when it does.
+  bool Pause(std::chrono::milliseconds delay);
 
   JobHandler on_job_;
 
@@ -47,4 +78,8 @@ class FakePrinter {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<std::string> jobs_;  // guarded by mutex_
+  Condition condition_;                    // guarded by mutex_
+  StatusReply status_reply_ = StatusReply::kAnswer;  // guarded by mutex_
+  std::chrono::milliseconds slow_delay_{400};        // guarded by mutex_
+  std::vector<std::string> status_connections_;      // guarded by mutex_
 };

@@ -24,6 +24,9 @@ class FakeSpooler::FakePrinterHandle final : public Printer {
   ResultCode GetPort(PrinterPort* port) override {
     return Query("GetPort", [&](Queue& q) { *port = q.port; });
   }
+  ResultCode GetDelivering(bool* delivering) override {
+    return Query("GetDelivering", [&](Queue& q) { *delivering = q.delivering; });
+  }
 
   ResultCode StartDoc(std::string_view document_name) override {
     std::lock_guard<std::mutex> lock(spooler_->mutex_);
@@ -105,6 +108,11 @@ void FakeSpooler::SetStatus(const std::string& name, std::uint32_t status, bool 
   std::lock_guard<std::mutex> lock(mutex_);
   queues_[name].status = status;
   queues_[name].online = online;
+}
+
+void FakeSpooler::SetDelivering(const std::string& name, bool delivering) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  queues_[name].delivering = delivering;
 }
 
 void FakeSpooler::FailCall(int n, ResultCode code) {

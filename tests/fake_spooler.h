@@ -26,12 +26,14 @@ class FakeSpooler final : public Spooler {
     std::uint32_t status = 0;
     bool online = true;
     PrinterPort port;
+    bool delivering = false;  // the spooler is sending (or about to send) a job
     std::vector<Job> jobs;
   };
 
   /// Adds (or replaces) a printer; ListPrinters returns them by name.
   void AddPrinter(const PrinterInfo& info, const PrinterPort& port = {});
   void SetStatus(const std::string& name, std::uint32_t status, bool online = true);
+  void SetDelivering(const std::string& name, bool delivering);
   /// Call number `n` from now (1 = the next call; every Spooler and Printer call counts)
   /// fails with `code`, doing nothing else.
   void FailCall(int n, ResultCode code);

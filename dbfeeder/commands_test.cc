@@ -134,16 +134,18 @@ TEST_F(CommandsTest, AFolderWithoutAnActionChangesTheScannedFolder) {
 TEST_F(CommandsTest, ARefusedRequestSwitchesNoFolder) {
   ASSERT_EQ(run_.Initialize(), "{\"status\":\"success\",\"mid\":\"1\"}\r\n");
   TempDir other;
-  const std::string folders = "\"folder\":\"" + other.path() + "\",\"errorFolder\":\"" +
-                              other.path() + "\",";
+  const std::string folders =
+      "\"folder\":\"" + other.path() + "\",\"errorFolder\":\"" + other.path() + "\",";
   WriteFileOrDie(other.File("other.txt"), "x\n");
   const struct {
     std::string request;
     std::string mid;
   } refused[] = {
-      {"{" + folders + "\"mid\":\"2\"\r\n", "2"},                               // never closes
-      {"{\"action\":\"initialize\",\"mid\":\"3\"\r\n", "3"},                     // never closes
-      {"{\"mid\":\"4\"," + folders + "\"key\":\"" + std::string(256, 'k') + "\"}\r\n", "4"},  // too long
+      // Objects that never close.
+      {"{" + folders + "\"mid\":\"2\"\r\n", "2"},
+      {"{\"action\":\"initialize\",\"mid\":\"3\"\r\n", "3"},
+      // A value longer than its buffer.
+      {"{\"mid\":\"4\"," + folders + "\"key\":\"" + std::string(256, 'k') + "\"}\r\n", "4"},
   };
   std::size_t moved = 0;
   for (const auto& r : refused) {
@@ -151,8 +153,9 @@ TEST_F(CommandsTest, ARefusedRequestSwitchesNoFolder) {
               "{\"status\": \"Error: 0x000C8 Bad JSON format\",\"mid\":\"" + r.mid + "\"}\r\n");
     const std::string name = "bad" + r.mid + ".txt";
     run_.Drop(name, "x\n");
-    EXPECT_EQ(run_.service().ReadLine(std::chrono::seconds(10)),
-              UpdateLineFor("", 0, 0, name, "Error: 0x000CF The first line does not contain 4 fields"))
+    EXPECT_EQ(
+        run_.service().ReadLine(std::chrono::seconds(10)),
+        UpdateLineFor("", 0, 0, name, "Error: 0x000CF The first line does not contain 4 fields"))
         << r.request;
     EXPECT_EQ(run_.ErrorFolderNames().size(), ++moved) << r.request;
   }

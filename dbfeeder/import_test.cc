@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -239,6 +242,61 @@ TEST_F(ImportTest, ANewerFileRenamedOverTheNameIsNeverRemovedUnread) {
     EXPECT_FALSE(fs::exists(run_.InFile(".dbfeeder-claimed"))) << c.older;
     EXPECT_TRUE(run_.ErrorFolderNames().empty()) << c.older;
   }
+}
+
+// A tmpfs of a given size mounted on a folder while the object lives. Mounting needs root;
+// mounted() says whether it worked.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& folder, const std::string& size) : folder_(folder) {
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    error_ = errno;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const char* error() const { return std::strerror(error_); }
+  bool Resize(const std::string& size) {
+    return mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT, ("size=" + size).c_str()) == 0;
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
+// The error folder lies on another file system, and that one is full: each failed copy
+// leaves nothing there, the file stays and is tried again, and once there is room it
+// arrives whole. The copy's temporary name is made afresh, never written through a link.
+TEST_F(ImportTest, ACopyIntoAFullErrorFolderLeavesNothingThere) {
+  SmallFileSystem errors(run_.ErrorFolder(), "64k");
+  if (!errors.mounted()) GTEST_SKIP() << "no small tmpfs for the error folder: " << errors.error();
+  std::string content = "x\n";  // fails: the first line does not hold 4 fields
+  while (content.size() < 200000) content += "a line to make the file larger than 64 KiB\n";
+  TempDir elsewhere;
+  ASSERT_EQ(symlink(elsewhere.File("unborn").c_str(), (run_.ErrorFolder() + "/~big.txt").c_str()),
+            0);
+  const std::string line =
+      UpdateLineFor("", 0, 0, "big.txt", "Error: 0x000CF The first line does not contain 4 fields");
+  run_.Drop("big.txt", content);
+  EXPECT_EQ(run_.NextLine(), line);
+  EXPECT_EQ(run_.NextLine(), line);  // tried again on the next scan
+  EXPECT_TRUE(run_.ErrorFolderNames().empty());
+  EXPECT_EQ(ReadFileOrEmpty(run_.InFile("big.txt")), content);
+
+  ASSERT_TRUE(errors.Resize("1m")) << std::strerror(errno);
+  EXPECT_EQ(run_.NextLine(), line);
+  const auto names = run_.ErrorFolderNames();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(std::regex_match(names[0], std::regex("[0-9]{8}_[0-9]{6}_big\\.txt"))) << names[0];
+  EXPECT_EQ(ReadFileOrEmpty(run_.ErrorFolder() + "/" + names[0]), content);
+  EXPECT_FALSE(fs::exists(run_.InFile("big.txt")));
+  EXPECT_FALSE(fs::exists(elsewhere.File("unborn")));
 }
 
 TEST_F(ImportTest, AnImportKilledMidFileLeavesNothingAndIsAppliedWholeAtTheNextStart) {

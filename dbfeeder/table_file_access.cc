@@ -7,11 +7,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "dbfeeder/error_table.h"
+#include "foundation/fresh_file.h"
 
 namespace {
 
@@ -27,14 +26,15 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return 0;
 }
 
-// Across file systems: copy without replacing, then remove the original.
-int CopyNoReplace(const std::string& from, const std::string& to) {
-  std::error_code error;
-  if (std::filesystem::exists(to, error)) return EEXIST;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, error);
-  if (error) return error.value();
-  unlink(from.c_str());
-  return 0;
+// Renames `from` to the first free time-stamped name in the error folder: 0 or errno.
+int RenameToFreeName(const std::string& from, const std::string& error_folder,
+                     std::string_view name, const std::tm& local_time) {
+  for (int counter = 0; counter <= kMaxNameCounter; ++counter) {
+    const std::string target = error_folder + "/" + ErrorFolderName(local_time, name, counter);
+    int err = RenameNoReplace(from, target);
+    if (err != EEXIST) return err;
+  }
+  return EEXIST;
 }
 
 }  // namespace
@@ -82,7 +82,8 @@ bool IsSharingViolation(ResultCode code) { return code == OsError(EWOULDBLOCK); 
 
 ClaimedTableFile::ClaimedTableFile(const std::string& folder, const std::string& name,
                                    FileIdentity read)
-    : path_(folder + "/" + name), claimed_path_(folder + "/" + std::string(kClaimName)),
+    : path_(folder + "/" + name),
+      claimed_path_(folder + "/" + std::string(kClaimName)),
       name_(name) {
   if (rename(path_.c_str(), claimed_path_.c_str()) != 0) return;
   held_ = true;
@@ -130,12 +131,18 @@ std::string ErrorFolderName(const std::tm& t, std::string_view name, int counter
 
 ResultCode MoveToErrorFolder(const std::string& path, const std::string& error_folder,
                              std::string_view name, const std::tm& local_time) {
-  for (int counter = 0; counter <= kMaxNameCounter; ++counter) {
-    const std::string target = error_folder + "/" + ErrorFolderName(local_time, name, counter);
-    int err = RenameNoReplace(path, target);
-    if (err == EXDEV) err = CopyNoReplace(path, target);
-    if (err == 0) return kSuccess;
-    if (err != EEXIST) return OsError(err);
+  int err = RenameToFreeName(path, error_folder, name, local_time);
+  if (err != EXDEV) return err == 0 ? kSuccess : OsError(err);
+  // Another file system: the file is copied whole to a temporary name there first (made
+  // afresh, as others may write in that folder), so a time-stamped name never holds part
+  // of a file, and a copy that fails (a full file system) leaves nothing behind.
+  const std::string copy = error_folder + "/~" + std::string(name);
+  if (ResultCode code = CopyToFreshFile(path, copy); code != kSuccess) return code;
+  err = RenameToFreeName(copy, error_folder, name, local_time);
+  if (err != 0) {
+    unlink(copy.c_str());
+    return OsError(err);
   }
-  return OsError(EEXIST);
+  unlink(path.c_str());
+  return kSuccess;
 }

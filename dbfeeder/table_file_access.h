@@ -98,6 +98,8 @@ class ClaimedTableFile {
                                           int counter);
 
 /// Moves `path` into `error_folder` under the first free time-stamped name; a file
-/// already there is never replaced.
+/// already there is never replaced. Across file systems the file is copied whole under
+/// "~name" there first; a failed copy leaves nothing in the error folder and `path` as it
+/// was.
 [[nodiscard]] ResultCode MoveToErrorFolder(const std::string& path, const std::string& error_folder,
                                            std::string_view name, const std::tm& local_time);

@@ -1,42 +1,12 @@
 #include "fetchsvc/transfer_files.h"
 
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace {
-
-constexpr mode_t kFileMode = 0644;
-
-// Others may write in both folders, so a name there may be a planted link: it is removed
-// and the file made afresh, never opened through whatever the name holds.
-ResultCode CreateFresh(const std::string& path, int* fd) {
-  if (unlink(path.c_str()) != 0 && errno != ENOENT) return LastOsError();
-  *fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-  return *fd < 0 ? LastOsError() : kSuccess;
-}
-
-// Copies `from` into a fresh `to`; removes `to` again when the copy fails.
-ResultCode CopyFile(const std::string& from, const std::string& to) {
-  int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (in < 0) return LastOsError();
-  int out = -1;
-  ResultCode rc = CreateFresh(to, &out);
-  while (rc == kSuccess) {
-    ssize_t n = sendfile(out, in, nullptr, 1 << 30);
-    if (n == 0) break;
-    if (n < 0 && errno != EINTR) rc = LastOsError();
-  }
-  if (out >= 0 && close(out) != 0 && rc == kSuccess) rc = LastOsError();
-  close(in);
-  if (rc != kSuccess && out >= 0) unlink(to.c_str());
-  return rc;
-}
-
-}  // namespace
+#include "foundation/fresh_file.h"
 
 bool IsPlainFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
@@ -54,7 +24,7 @@ StreamFile::~StreamFile() { Close(); }
 
 ResultCode StreamFile::Create(const std::string& path) {
   Close();
-  return CreateFresh(path, &fd_);
+  return CreateFreshFile(path, &fd_);
 }
 
 ResultCode StreamFile::Write(std::string_view bytes) {
@@ -86,7 +56,8 @@ ResultCode PlaceFinishedFile(const TransferFolders& folders, const TransferPaths
     return rename(paths.stream_file.c_str(), paths.final_file.c_str()) == 0 ? kSuccess
                                                                             : LastOsError();
   }
-  if (ResultCode rc = CopyFile(paths.stream_file, paths.temp_file); rc != kSuccess) return rc;
+  const ResultCode copied = CopyToFreshFile(paths.stream_file, paths.temp_file);
+  if (copied != kSuccess) return copied;
   if (rename(paths.temp_file.c_str(), paths.final_file.c_str()) != 0) {
     ResultCode rc = LastOsError();
     unlink(paths.temp_file.c_str());

@@ -244,7 +244,9 @@ TEST(RequestScanner, DeepNestingIsCountedWithoutWrapping) {
     Pairs pairs;
   } cases[] = {
       {"65536 open", opens(65536) + R"("mid":"x")", 65536, {{"mid", "x"}}},
-      {"65537 open, one closed", opens(65537) + R"("mid":"x"})" + R"("b":"y")", 65536,
+      {"65537 open, one closed",
+       opens(65537) + R"("mid":"x"})" + R"("b":"y")",
+       65536,
        {{"mid", "x"}, {"b", "y"}}},
       {"70000 open, 70000 closed", opens(70000) + R"("a":"1")" + closes(70000), 0, {{"a", "1"}}},
   };

@@ -82,10 +82,8 @@ class SocketLink final : public NetworkLink {
 };
 
 // One address: a non-blocking connect finished by a wait for writability.
-int ConnectOne(const addrinfo& address, steady_clock::time_point deadline,
-               SocketFd* connected) {
-  SocketFd socket_fd(socket(address.ai_family,
-                            address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+int ConnectOne(const addrinfo& address, steady_clock::time_point deadline, SocketFd* connected) {
+  SocketFd socket_fd(socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                             address.ai_protocol));
   if (socket_fd.get() < 0) return errno;
   if (connect(socket_fd.get(), address.ai_addr, address.ai_addrlen) != 0) {

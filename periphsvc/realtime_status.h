@@ -13,21 +13,21 @@ namespace realtime_status {
 inline constexpr std::string_view kPrinterRequest = "\x10\x04\x01";      // drawer, online
 inline constexpr std::string_view kOfflineRequest = "\x10\x04\x02";      // cover, feed, error
 inline constexpr std::string_view kPaperSensorRequest = "\x10\x04\x04";  // near end, end
-inline constexpr std::array<std::string_view, 3> kRequests = {
-    kPrinterRequest, kOfflineRequest, kPaperSensorRequest};
+inline constexpr std::array<std::string_view, 3> kRequests = {kPrinterRequest, kOfflineRequest,
+                                                              kPaperSensorRequest};
 
 // Every answer to n = 1, 2, 4 has bits 1 and 4 set and bits 0 and 7 clear; an automatic
 // status block, XON/XOFF or line noise does not.
 inline constexpr std::uint8_t kFixedMask = 0x93;
 inline constexpr std::uint8_t kFixedValue = 0x12;
 
-inline constexpr std::uint8_t kDrawerPin3High = 0x04;   // n = 1, bit 2
-inline constexpr std::uint8_t kOffline = 0x08;          // n = 1, bit 3
-inline constexpr std::uint8_t kCoverOpen = 0x04;        // n = 2, bit 2
+inline constexpr std::uint8_t kDrawerPin3High = 0x04;     // n = 1, bit 2
+inline constexpr std::uint8_t kOffline = 0x08;            // n = 1, bit 3
+inline constexpr std::uint8_t kCoverOpen = 0x04;          // n = 2, bit 2
 inline constexpr std::uint8_t kStoppedByPaperEnd = 0x20;  // n = 2, bit 5
-inline constexpr std::uint8_t kError = 0x40;            // n = 2, bit 6
-inline constexpr std::uint8_t kPaperNearEnd = 0x0C;     // n = 4, bits 2 and 3
-inline constexpr std::uint8_t kPaperEnd = 0x60;         // n = 4, bits 5 and 6
+inline constexpr std::uint8_t kError = 0x40;              // n = 2, bit 6
+inline constexpr std::uint8_t kPaperNearEnd = 0x0C;       // n = 4, bits 2 and 3
+inline constexpr std::uint8_t kPaperEnd = 0x60;           // n = 4, bits 5 and 6
 }  // namespace realtime_status
 
 /// How long a status exchange may wait; printer profiles may change both.

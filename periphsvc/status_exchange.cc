@@ -8,8 +8,8 @@ RealtimeAnswers AskRealtimeStatus(NetworkConnector& connector, const std::string
   RealtimeAnswers answers;
   std::unique_ptr<NetworkLink> link;
   if (connector.Connect(host, port, timings.connect, &link) != kSuccess) return answers;
-  const std::array<std::optional<std::uint8_t>*, 3> slots = {
-      &answers.printer, &answers.offline, &answers.paper_sensor};
+  const std::array<std::optional<std::uint8_t>*, 3> slots = {&answers.printer, &answers.offline,
+                                                             &answers.paper_sensor};
   for (std::size_t i = 0; i < slots.size(); ++i) {
     std::uint8_t byte = 0;
     if (link->Send(realtime_status::kRequests[i]) != kSuccess ||

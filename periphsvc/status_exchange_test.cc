@@ -30,8 +30,8 @@ std::string Bytes(const RealtimeAnswers& a) {
 class StatusExchangeTest : public ::testing::Test {
  protected:
   RealtimeAnswers Ask() {
-    return AskRealtimeStatus(*connector_, "127.0.0.1",
-                             static_cast<std::uint16_t>(printer_.port()), kTimings);
+    return AskRealtimeStatus(*connector_, "127.0.0.1", static_cast<std::uint16_t>(printer_.port()),
+                             kTimings);
   }
 
   FakePrinter printer_;
@@ -89,8 +89,7 @@ TEST_F(StatusExchangeTest, RefusedConnectionGivesNone) {
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
   ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
   close(fd);  // bound, never listening: the port is free and closed
-  EXPECT_TRUE(
-      AskRealtimeStatus(*connector_, "127.0.0.1", ntohs(addr.sin_port), kTimings).empty());
+  EXPECT_TRUE(AskRealtimeStatus(*connector_, "127.0.0.1", ntohs(addr.sin_port), kTimings).empty());
 }
 
 }  // namespace

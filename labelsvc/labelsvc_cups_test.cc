@@ -1,6 +1,7 @@
 // The real program over pipes against the private print server: the exact EPL2 bytes that
 // reach a fake network printer, the printer list, and the status of serial and USB printers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -158,6 +159,24 @@ TEST_F(LabelCupsTest, BadTemplatesAndPicturesSendNothing) {
       << job.size() << " bytes: " << job.substr(0, 300);
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(zebra_->TakeJobs().empty());
+}
+
+TEST_F(LabelCupsTest, FifoTemplatesAndPicturesAreRefusedWithoutBlocking) {
+  // No writer ever opens these FIFOs: a blocking open would hold the service for ever.
+  ASSERT_EQ(mkfifo(dir_.File("fifo.xml").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(dir_.File("fifo.bmp").c_str(), 0600), 0);
+  WriteFileOrDie(dir_.File("pic.xml"),
+                 "<label unit=\"dot\" width=\"8\" height=\"8\">"
+                 "<pic id=\"logo\" x=\"1\" y=\"2\"/></label>");
+  EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("fifo.xml")), 10s),
+            Reply("Error: 0x10016 Invalid argument"));
+  EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("pic.xml"),
+                             ",\"name\":\"logo\",\"value\":\"" + dir_.File("fifo.bmp") + "\""),
+                10s),
+            Reply("Error: 0x10016 Invalid argument"));
+  // Nothing went out before the next job.
+  EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("label.xml"))), kSuccessReply);
+  EXPECT_EQ(zebra_->WaitJob(), std::string(kHeader50x30) + "A16,24,0,3,1,1,N,\"t\"\r\nP1\r\n");
 }
 
 TEST_F(LabelCupsTest, GetPrintersListsLabelQueuesOnly) {

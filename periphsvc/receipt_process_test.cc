@@ -2,6 +2,7 @@
 // a fake network printer (the profile's init bytes first), printer states as CUPS reports
 // them, and the device list as printers come and go.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <map>
@@ -156,6 +157,20 @@ TEST_F(ReceiptProcessTest, ImagesAreScaledToThePrintableWidth) {
   EXPECT_EQ(Print("Plain", kDefaultInit, "{\"type\":\"img\",\"img\":\"wide.bmp\"}"),
             "\x1B\x61\x00\x1D\x76\x30\x30\x10\x00\x02\x00"s + std::string(16, '\xFF') + "\x80"s +
                 std::string(15, '\0'));
+}
+
+TEST_F(ReceiptProcessTest, AFifoAsImageIsRefusedWithoutBlocking) {
+  AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
+  StartService();
+  // No writer ever opens the FIFO: a blocking open would hold the service for ever.
+  ASSERT_EQ(mkfifo(work_.File("fifo.bmp").c_str(), 0600), 0);
+  service_->Write(
+      "{\"action\":\"receiptPrint\",\"devices\":\"Kitchen\",\"data\":["
+      "{\"type\":\"img\",\"img\":\"fifo.bmp\"},{\"type\":\"blank\"}],\"mid\":\"f\"}\r\n");
+  EXPECT_EQ(service_->ReadLine(std::chrono::seconds(10)),
+            "{\"status\": \"Error: 0x10016 Invalid argument\",\"mid\":\"f\"}\r\n");
+  // The job holds the init bytes only: no element after the refused one.
+  EXPECT_EQ(printers_.at("Kitchen")->WaitJob(), kEpsonInit);
 }
 
 TEST_F(ReceiptProcessTest, ThePrinterNameChoosesTheProfileFirst) {

@@ -179,6 +179,31 @@ TEST_F(LabelCupsTest, FifoTemplatesAndPicturesAreRefusedWithoutBlocking) {
   EXPECT_EQ(zebra_->WaitJob(), std::string(kHeader50x30) + "A16,24,0,3,1,1,N,\"t\"\r\nP1\r\n");
 }
 
+TEST_F(LabelCupsTest, ControlBytesAndBareQuotesInDataSendNothing) {
+  WriteFileOrDie(
+      dir_.File("all.xml"),
+      "<label unit=\"dot\" width=\"8\" height=\"8\"><text id=\"t\"/>"
+      "<barcode id=\"b\" code=\"Code128-ABC\"/><barcode id=\"q\" code=\"2DQR\"/></label>");
+  auto print = [&](const std::string& substitutions) {
+    return Ask(PrintRequest("LabelZebra", dir_.File("all.xml"), substitutions));
+  };
+  // Escaped quotes and backslashes reach the printer as sent: EPL2 prints them.
+  EXPECT_EQ(print(R"(,"name":"t","value":"say \"hi\" \\")"), kSuccessReply);
+  EXPECT_EQ(
+      zebra_->WaitJob(),
+      "N\r\nI8,A,001\r\nR0,0\r\nq8\r\nrN\r\nS2\r\nD7\r\nZB\r\nJF\r\nO\r\nf100\r\nLW0,0,0,8\r\n"
+      "A0,0,0,,1,1,N,\"say \\\"hi\\\" \\\\\"\r\nB0,0,0,1,2,6,30,B,\"b\"\r\nb0,0,Q,\"q\"\r\n"
+      "P1\r\n");
+  // A CR LF in a value would put "P999" (999 labels) on the printer as a command.
+  for (const char* substitution :
+       {",\"name\":\"t\",\"value\":\"1.99\r\nP999\"", ",\"name\":\"b\",\"value\":\"12\r\nP999\"",
+        ",\"name\":\"q\",\"value\":\"x\x01y\"", ",\"name\":\"t\",\"value\":\"\x7F\""}) {
+    EXPECT_EQ(print(substitution), Reply("Error: 0x000C8 Bad JSON format")) << substitution;
+  }
+  EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("label.xml"))), kSuccessReply);
+  EXPECT_EQ(zebra_->WaitJob(), std::string(kHeader50x30) + "A16,24,0,3,1,1,N,\"t\"\r\nP1\r\n");
+}
+
 TEST_F(LabelCupsTest, GetPrintersListsLabelQueuesOnly) {
   EXPECT_EQ(Ask("{\"action\":\"getPrinters\"}"),
             "{\"status\":\"success\",\"devices\":[{\"name\":\"LabelZebra\"},"

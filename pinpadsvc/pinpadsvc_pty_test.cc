@@ -179,6 +179,18 @@ TEST_F(PinpadServiceTest, NoInputFromConsoleOrPadBreaksTheService) {
   EXPECT_EQ(Ask(R"({"action":"close","mid":"7"})"), "{\"status\":\"success\",\"mid\":\"7\"}\r\n");
 }
 
+TEST_F(PinpadServiceTest, FrontEndThatStoppedReadingDoesNotEndTheService) {
+  service_->CloseOutput();
+  service_->Write("HELP\r\n");  // its lines cannot be written
+  std::this_thread::sleep_for(200ms);
+  service_->Write(R"({"action":"init","port":"3","baudRate":"9600","mid":"1"})"
+                  "\r\n");
+  // The service is still there: the init reaches the pad.
+  EXPECT_TRUE(com3_.pad.WaitForTail(kCheckFrame));
+  service_->Write("EXIT\r\n");
+  EXPECT_EQ(service_->WaitExit(), 0);
+}
+
 TEST_F(PinpadServiceTest, ExitAndClosedInputEndTheService) {
   service_->Write("exit\r\n");
   EXPECT_EQ(service_->WaitExit(), 0);

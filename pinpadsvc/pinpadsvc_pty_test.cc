@@ -179,6 +179,25 @@ TEST_F(PinpadServiceTest, NoInputFromConsoleOrPadBreaksTheService) {
   EXPECT_EQ(Ask(R"({"action":"close","mid":"7"})"), "{\"status\":\"success\",\"mid\":\"7\"}\r\n");
 }
 
+TEST_F(PinpadServiceTest, TailOfAnOverlongLineNeverRuns) {
+  constexpr std::size_t kRead = 16384;  // one read of standard input
+  auto padded = [](std::string head, char fill) {
+    head.resize(kRead, fill);
+    return head;
+  };
+  // An open request filling the buffer, whose tail is a whole request of its own; and a
+  // closed request padded to the buffer's size, whose tail is EXIT.
+  service_->Write(padded(R"({"action":"display","mid":"1","string":")", 'x') +
+                  R"({"action":"check","mid":"2"})"
+                  "\r\n");
+  EXPECT_EQ(service_->ReadLine(),
+            "{\"status\":\"Error: 0x000C8 Bad JSON format\",\"mid\":\"1\"}\r\n");
+  service_->Write(padded(R"({"action":"close","mid":"3"})", ' ') + "EXIT\r\n");
+  EXPECT_EQ(service_->ReadLine(), "{\"status\":\"success\",\"mid\":\"3\"}\r\n");
+  EXPECT_EQ(Ask(R"({"action":"close","mid":"4"})"), "{\"status\":\"success\",\"mid\":\"4\"}\r\n");
+  EXPECT_EQ(service_->ReadUntilQuiet(), "");
+}
+
 TEST_F(PinpadServiceTest, FrontEndThatStoppedReadingDoesNotEndTheService) {
   service_->CloseOutput();
   service_->Write("HELP\r\n");  // its lines cannot be written

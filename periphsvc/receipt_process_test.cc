@@ -131,6 +131,26 @@ TEST_F(ReceiptProcessTest, BarcodeBytesReachThePrinter) {
             "\x0D\x0A"s);
 }
 
+TEST_F(ReceiptProcessTest, Code128BeyondItsLengthByteIsRefused) {
+  AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
+  StartService();
+  auto code128 = [](const std::string& value) {
+    return "{\"type\":\"barCode\",\"symbology\":\"Code128\",\"value\":\"" + value + "\"}";
+  };
+  // The largest that fits: 253 bytes after the code set selector "{B" make n = 255.
+  EXPECT_EQ(Print("Kitchen", kEpsonInit, code128(std::string(253, 'A'))),
+            "\x1B\x61\x00\x1D\x77\x04\x1D\x68\x00\x1D\x66\x30\x1D\x48\x00\x1D\x6B\x49\xFF{B"s +
+                std::string(253, 'A') + "\x1B\x4A\x01\x0D\x0A"s);
+  // One byte more and n would wrap to 0: the printer would run the data (here an ESC p,
+  // the drawer kick) as commands.
+  for (const std::string& value : {std::string(251, 'A') + "\x1Bp0", std::string(255, 'A')}) {
+    EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Kitchen\",\"data\":[" +
+                  code128(value) + ",{\"type\":\"blank\"}],\"mid\":\"b\"}"),
+              "{\"status\": \"Error: 0x0006A OPOS_E_ILLEGAL\",\"mid\":\"b\"}\r\n");
+    EXPECT_EQ(printers_.at("Kitchen")->WaitJob(), kEpsonInit) << value.size();
+  }
+}
+
 TEST_F(ReceiptProcessTest, ImagesAreScaledToThePrintableWidth) {
   AddPrinter("Kitchen", "EPSON TM-T20 Receipt");          // 80 mm at 180 dpi: 512 dots
   AddPrinter("Plain", "Generic Text Receipt Printer");  // "Generic": width 0, not scaled

@@ -129,6 +129,24 @@ TEST_F(PinpadServiceTest, CancelAndUnfinishedReplies) {
             "{\"status\":\"Error: 0x00007 Key not save\",\"mid\":\"4\"}\r\n");
 }
 
+TEST_F(PinpadServiceTest, PinReplyWithoutPinDataIsABadAnswer) {
+  Init();
+  // Replies whose PIN data (from index 4 up to the first byte below "0") is empty.
+  const std::string payloads[] = {"710", "710" + std::string(1, 0x1F) + "0123456789ABCDEF"};
+  for (const std::string& payload : payloads) {
+    com3_.pad.SetReply("70", PadSimulator::Frame(payload));
+    // A successful request first, so that the plain-text command below really runs.
+    ASSERT_EQ(Ask(R"({"action":"check","mid":"1"})"), "{\"status\":\"success\",\"mid\":\"1\"}\r\n");
+    com3_.pad.ClearReceived();
+    EXPECT_EQ(Ask("PINREQUEST 1 D 1"), "Error: 0x00004 Bad answer from PinPad\r\n");
+    ASSERT_TRUE(com3_.pad.WaitForTail(kTransactionEnd));
+    com3_.pad.ClearReceived();
+    EXPECT_EQ(Ask(R"({"action":"pinRequest","account":"1","D/C":"D","amount":"1","mid":"2"})"),
+              "{\"status\":\"Error: 0x00004 Bad answer from PinPad\",\"mid\":\"2\"}\r\n");
+    ASSERT_TRUE(com3_.pad.WaitForTail(kTransactionEnd));
+  }
+}
+
 TEST_F(PinpadServiceTest, SearchFindsPadsInPortOrderAtTheirRates) {
   SimulatedPad com7(folder_, 7);
   com3_.pad.SetLineSpeed(9600);

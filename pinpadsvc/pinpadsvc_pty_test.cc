@@ -16,6 +16,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 const std::string kAck(1, 0x06);
 const std::string kCheckFrame("\x02\x03\x03", 3);
@@ -218,12 +219,11 @@ TEST_F(PinpadServiceTest, TailOfAnOverlongLineNeverRuns) {
 
 TEST_F(PinpadServiceTest, FrontEndThatStoppedReadingDoesNotEndTheService) {
   service_->CloseOutput();
-  service_->Write("HELP\r\n");  // its lines cannot be written
-  std::this_thread::sleep_for(200ms);
-  service_->Write(R"({"action":"init","port":"3","baudRate":"9600","mid":"1"})"
-                  "\r\n");
-  // The service is still there: the init reaches the pad.
-  EXPECT_TRUE(com3_.pad.WaitForTail(kCheckFrame));
+  service_->Write(R"({"action":"init","port":"3","baudRate":"9600","mid":"1"})"s + "\r\n");
+  ASSERT_TRUE(com3_.pad.WaitForTail(kCheckFrame));
+  // The init's reply could not be written; the service still takes the next request.
+  service_->Write(R"({"action":"display","string":"HI","mid":"2"})"s + "\r\n");
+  EXPECT_TRUE(com3_.pad.WaitForTail(PadSimulator::Frame("Z2\x1AHI")));
   service_->Write("EXIT\r\n");
   EXPECT_EQ(service_->WaitExit(), 0);
 }

@@ -15,15 +15,27 @@ struct Fd {
     if (fd >= 0) close(fd);
   }
 };
+
+// Opens `path` for reading only when it names a regular file. The open does not block, so
+// a FIFO without a writer (or a device that waits for carrier) cannot hold the service;
+// after the check the descriptor reads as usual.
+ResultCode OpenRegularFile(const std::string& path, Fd* file, struct stat* st) {
+  file->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (file->fd < 0) return LastOsError();
+  if (fstat(file->fd, st) != 0) return LastOsError();
+  if (S_ISDIR(st->st_mode)) return OsError(EISDIR);
+  if (!S_ISREG(st->st_mode)) return OsError(kNotRegularFileErrno);
+  const int flags = fcntl(file->fd, F_GETFL);
+  if (flags < 0 || fcntl(file->fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return LastOsError();
+  return kSuccess;
+}
 }  // namespace
 
 ResultCode ReadTextFile(const std::string& path, std::string* out) {
   out->clear();
-  Fd file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return LastOsError();
+  Fd file{-1};
   struct stat st {};
-  if (fstat(file.fd, &st) != 0) return LastOsError();
-  if (S_ISDIR(st.st_mode)) return OsError(EISDIR);
+  if (ResultCode rc = OpenRegularFile(path, &file, &st); rc != kSuccess) return rc;
   try {
     out->resize(static_cast<std::size_t>(st.st_size));
   } catch (const std::bad_alloc&) {

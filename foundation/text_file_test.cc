@@ -1,6 +1,7 @@
 #include "foundation/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -24,4 +25,13 @@ TEST(ReadTextFile, Failures) {
   WriteFileOrDie(dir.File("empty"), "");
   EXPECT_EQ(ReadTextFile(dir.File("empty"), &out), kSuccess);
   EXPECT_TRUE(out.empty());
+}
+
+TEST(ReadTextFile, NonRegularFilesAreRefusedWithoutBlocking) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  std::string out;
+  // No writer ever opens the FIFO: a blocking open would wait here for ever.
+  EXPECT_EQ(ReadTextFile(dir.File("fifo"), &out), OsError(kNotRegularFileErrno));
+  EXPECT_EQ(ReadTextFile("/dev/null", &out), OsError(kNotRegularFileErrno));
 }

@@ -23,6 +23,24 @@ using UL = unsigned long;
 
 int Len(std::string_view text) { return static_cast<int>(text.size()); }
 
+// Whether `data` can stand between the double quotes of an EPL2 data field. Inside them a
+// backslash makes the next character literal (\" prints a quote, \\ a backslash), and
+// values reach the job with the escapes the front-end sent. A bare quote, or a backslash
+// left without a character to escape (it would take the closing quote), would end the
+// field elsewhere; a control byte (a CR LF above all) would start a command of its own.
+bool FitsQuotedField(std::string_view data) {
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(data[i]);
+    if (byte < 0x20 || byte == 0x7F || byte == '"') return false;
+    if (byte == '\\') {
+      if (++i == data.size()) return false;
+      const auto escaped = static_cast<unsigned char>(data[i]);
+      if (escaped < 0x20 || escaped == 0x7F) return false;
+    }
+  }
+  return true;
+}
+
 struct ElementContext {
   const SubstitutionList& substitutions;
   const UnitContext& units;
@@ -59,6 +77,10 @@ ResultCode RenderText(std::string_view element, const ElementContext& ctx) {
   std::uint32_t scale_y = reader.Count("scaleY", 1);
   char inverse = InverseChar(reader);
   std::string_view data = ctx.substitutions.Lookup(*id);
+  if (!FitsQuotedField(data)) {
+    reader.Fail(label_error::kBadJson);
+    return reader.error();  // the line is never formatted
+  }
   ctx.job.Format(epl2::kText, UL{x}, UL{y}, orientation, Len(font), font.data(), UL{scale_x},
                  UL{scale_y}, inverse, Len(data), data.data());
   return reader.error();
@@ -87,6 +109,10 @@ ResultCode RenderBarcode(std::string_view element, const ElementContext& ctx) {
   std::uint32_t height = reader.Length("height", kDefaultBarHeight, kBarHeightExtraMm);
   char human = HumanReadableChar(reader);
   std::string_view data = ctx.substitutions.Lookup(*id);
+  if (!FitsQuotedField(data)) {
+    reader.Fail(label_error::kBadJson);
+    return reader.error();
+  }
   if (Is2DBarcode(type)) {
     Append2DBarcode(type, x, y, data, reader, ctx.job);
     return reader.error();

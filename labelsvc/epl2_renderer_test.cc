@@ -192,6 +192,39 @@ TEST(Epl2RendererTest, ElementErrorsStopTheWalk) {
   }
 }
 
+TEST(Epl2RendererTest, DataThatWouldLeaveItsQuotedFieldIsRefused) {
+  // Values keep the escapes the front-end sent; in EPL2 \" prints a quote and \\ a
+  // backslash, so those stay. What would end the field or start a command is refused.
+  struct Case {
+    std::string value;
+    bool taken;
+  } cases[] = {
+      {"say \\\"hi\\\" \\\\ \xC4\\x", true},
+      {"1.99\r\nP999", false},
+      {"\n", false},
+      {"a\tb", false},
+      {"\x7F", false},
+      {"\\\r", false},  // escaped, a CR is still a line end to the printer
+      {"a\"b", false},  // a bare quote ends the field
+      {"ab\\", false},  // the backslash would take the closing quote
+      {"ab\\\\\\", false},
+  };
+  const std::string elements[] = {"<text id=\"v\"/>", "<barcode id=\"v\" code=\"Code128\"/>",
+                                  "<barcode id=\"v\" code=\"2DQR\"/>"};
+  for (const Case& c : cases) {
+    SubstitutionList subs;
+    ASSERT_TRUE(subs.SetName("v"));
+    ASSERT_TRUE(subs.SetValue(c.value));
+    for (const std::string& element : elements) {
+      Rendered r = Render(Template(element), subs);
+      EXPECT_EQ(r.rc, c.taken ? kSuccess : label_error::kBadJson) << element << " " << c.value;
+      if (c.taken) {
+        EXPECT_NE(r.bytes.find(",\"" + c.value + "\"\r\n"), std::string::npos) << r.bytes;
+      }
+    }
+  }
+}
+
 TEST(Epl2RendererTest, WalkStartsAtRootHeightAndEndsAtUnclosedTag) {
   // A "<" without a "/>" after it ends the walk; nothing after it is read.
   EXPECT_EQ(Body("<text id=\"a\"/><text id=\"b\""), "A0,0,0,,1,1,N,\"a\"\r\n");

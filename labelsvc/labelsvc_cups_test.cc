@@ -1,6 +1,7 @@
 // The real program over pipes against the private print server: the exact EPL2 bytes that
 // reach a fake network printer, the printer list, and the status of serial and USB printers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -158,6 +159,49 @@ TEST_F(LabelCupsTest, BadTemplatesAndPicturesSendNothing) {
       << job.size() << " bytes: " << job.substr(0, 300);
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(zebra_->TakeJobs().empty());
+}
+
+TEST_F(LabelCupsTest, FifoTemplatesAndPicturesAreRefusedWithoutBlocking) {
+  // No writer ever opens these FIFOs: a blocking open would hold the service for ever.
+  ASSERT_EQ(mkfifo(dir_.File("fifo.xml").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(dir_.File("fifo.bmp").c_str(), 0600), 0);
+  WriteFileOrDie(dir_.File("pic.xml"),
+                 "<label unit=\"dot\" width=\"8\" height=\"8\">"
+                 "<pic id=\"logo\" x=\"1\" y=\"2\"/></label>");
+  EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("fifo.xml")), 10s),
+            Reply("Error: 0x10016 Invalid argument"));
+  EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("pic.xml"),
+                             ",\"name\":\"logo\",\"value\":\"" + dir_.File("fifo.bmp") + "\""),
+                10s),
+            Reply("Error: 0x10016 Invalid argument"));
+  // Nothing went out before the next job.
+  EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("label.xml"))), kSuccessReply);
+  EXPECT_EQ(zebra_->WaitJob(), std::string(kHeader50x30) + "A16,24,0,3,1,1,N,\"t\"\r\nP1\r\n");
+}
+
+TEST_F(LabelCupsTest, ControlBytesAndBareQuotesInDataSendNothing) {
+  WriteFileOrDie(
+      dir_.File("all.xml"),
+      "<label unit=\"dot\" width=\"8\" height=\"8\"><text id=\"t\"/>"
+      "<barcode id=\"b\" code=\"Code128-ABC\"/><barcode id=\"q\" code=\"2DQR\"/></label>");
+  auto print = [&](const std::string& substitutions) {
+    return Ask(PrintRequest("LabelZebra", dir_.File("all.xml"), substitutions));
+  };
+  // Escaped quotes and backslashes reach the printer as sent: EPL2 prints them.
+  EXPECT_EQ(print(R"(,"name":"t","value":"say \"hi\" \\")"), kSuccessReply);
+  EXPECT_EQ(
+      zebra_->WaitJob(),
+      "N\r\nI8,A,001\r\nR0,0\r\nq8\r\nrN\r\nS2\r\nD7\r\nZB\r\nJF\r\nO\r\nf100\r\nLW0,0,0,8\r\n"
+      "A0,0,0,,1,1,N,\"say \\\"hi\\\" \\\\\"\r\nB0,0,0,1,2,6,30,B,\"b\"\r\nb0,0,Q,\"q\"\r\n"
+      "P1\r\n");
+  // A CR LF in a value would put "P999" (999 labels) on the printer as a command.
+  for (const char* substitution :
+       {",\"name\":\"t\",\"value\":\"1.99\r\nP999\"", ",\"name\":\"b\",\"value\":\"12\r\nP999\"",
+        ",\"name\":\"q\",\"value\":\"x\x01y\"", ",\"name\":\"t\",\"value\":\"\x7F\""}) {
+    EXPECT_EQ(print(substitution), Reply("Error: 0x000C8 Bad JSON format")) << substitution;
+  }
+  EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("label.xml"))), kSuccessReply);
+  EXPECT_EQ(zebra_->WaitJob(), std::string(kHeader50x30) + "A16,24,0,3,1,1,N,\"t\"\r\nP1\r\n");
 }
 
 TEST_F(LabelCupsTest, GetPrintersListsLabelQueuesOnly) {

@@ -1,6 +1,7 @@
 // The real program over pipes: line joining, overlong lines, the trace file and the exit.
 #include <gtest/gtest.h>
 
+#include <thread>
 
 #include "foundation/ini_profile.h"
 #include "tests/service_process.h"
@@ -56,5 +57,20 @@ TEST_F(LabelProcessTest, TraceFileAndExit) {
   const std::string trace = dir_.File("111.log");
   EXPECT_EQ(GetProfileString(trace, "0", "0", "?"), "{\"action\":\"fly\"}\\r\\n");
   EXPECT_EQ(GetProfileString(trace, "0", "1", "?"), "{\"action\":\"unfinished");
+}
+TEST_F(LabelProcessTest, FrontEndThatStoppedReadingDoesNotEndTheService) {
+  service_->CloseOutput();
+  service_->Write("{\"action\":\"fly\"}\r\n");  // its reply cannot be written
+  // The line is traced before it is answered: once it is there, the reply write follows.
+  const std::string trace = dir_.File("111.log");
+  for (int i = 0; i < 1000 && GetProfileString(trace, "0", "0", "") == ""; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  service_->Write("{\"action\":\"later\"}\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  service_->CloseInput();
+  EXPECT_EQ(service_->WaitExit(), 0);
+  EXPECT_EQ(GetProfileString(trace, "0", "0", "?"), "{\"action\":\"later\"}\\r\\n");
 }
 }  // namespace

@@ -1,6 +1,8 @@
 // labelsvc: prints labels from templates on EPL2 (Zebra) and DYMO printers; sets media,
 // calibrates and reports printer status. Requests on standard input, replies on standard
 // output.
+#include <signal.h>
+
 #include <chrono>
 #include <thread>
 
@@ -12,6 +14,9 @@
 #include "labelsvc/label_service.h"
 
 int main() {
+  // A front-end that stopped reading must not end the service (a print job could be cut
+  // half-way): failed reply writes are ignored.
+  signal(SIGPIPE, SIG_IGN);
   UseRawConsoleInput(0);
   std::unique_ptr<Spooler> spooler = CreateCupsSpooler();
   std::unique_ptr<SerialPorts> ports = CreateTermiosPorts();

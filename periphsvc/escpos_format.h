@@ -31,6 +31,7 @@ inline constexpr char kHriFontA = 0x30;
 inline constexpr char kHriPosition = 'H';           // GS H n
 inline constexpr char kBarcode = 'k';               // GS k m n d1..dn
 inline constexpr std::string_view kCode128SetB = "{B";
+inline constexpr std::size_t kLargestBarcodeData = 255;  // n is one byte: code set included
 inline constexpr std::uint8_t kLargestModuleWidth = 5;
 inline constexpr std::uint8_t kDefaultModuleWidth = 4;
 

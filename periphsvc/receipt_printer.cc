@@ -25,6 +25,7 @@ ResultCode ReceiptPrinter::PrintImage(DeviceRecord& record, const std::string& p
 
 ResultCode ReceiptPrinter::PrintBarcode(DeviceRecord& record, std::string_view data,
                                         const BarcodeLayout& layout) {
+  if (!BarcodeDataFits(data, layout)) return kBarcodeDataTooLong;
   const std::string bytes = BarcodeBytes(data, layout);
   if (bytes.empty()) return kSuccess;
   return connections_.WriteDevice(record, bytes);

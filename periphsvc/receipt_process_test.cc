@@ -2,6 +2,7 @@
 // a fake network printer (the profile's init bytes first), printer states as CUPS reports
 // them, and the device list as printers come and go.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <map>
@@ -130,6 +131,26 @@ TEST_F(ReceiptProcessTest, BarcodeBytesReachThePrinter) {
             "\x0D\x0A"s);
 }
 
+TEST_F(ReceiptProcessTest, Code128BeyondItsLengthByteIsRefused) {
+  AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
+  StartService();
+  auto code128 = [](const std::string& value) {
+    return "{\"type\":\"barCode\",\"symbology\":\"Code128\",\"value\":\"" + value + "\"}";
+  };
+  // The largest that fits: 253 bytes after the code set selector "{B" make n = 255.
+  EXPECT_EQ(Print("Kitchen", kEpsonInit, code128(std::string(253, 'A'))),
+            "\x1B\x61\x00\x1D\x77\x04\x1D\x68\x00\x1D\x66\x30\x1D\x48\x00\x1D\x6B\x49\xFF{B"s +
+                std::string(253, 'A') + "\x1B\x4A\x01\x0D\x0A"s);
+  // One byte more and n would wrap to 0: the printer would run the data (here an ESC p,
+  // the drawer kick) as commands.
+  for (const std::string& value : {std::string(251, 'A') + "\x1Bp0", std::string(255, 'A')}) {
+    EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Kitchen\",\"data\":[" +
+                  code128(value) + ",{\"type\":\"blank\"}],\"mid\":\"b\"}"),
+              "{\"status\": \"Error: 0x0006A OPOS_E_ILLEGAL\",\"mid\":\"b\"}\r\n");
+    EXPECT_EQ(printers_.at("Kitchen")->WaitJob(), kEpsonInit) << value.size();
+  }
+}
+
 TEST_F(ReceiptProcessTest, ImagesAreScaledToThePrintableWidth) {
   AddPrinter("Kitchen", "EPSON TM-T20 Receipt");          // 80 mm at 180 dpi: 512 dots
   AddPrinter("Plain", "Generic Text Receipt Printer");  // "Generic": width 0, not scaled
@@ -156,6 +177,20 @@ TEST_F(ReceiptProcessTest, ImagesAreScaledToThePrintableWidth) {
   EXPECT_EQ(Print("Plain", kDefaultInit, "{\"type\":\"img\",\"img\":\"wide.bmp\"}"),
             "\x1B\x61\x00\x1D\x76\x30\x30\x10\x00\x02\x00"s + std::string(16, '\xFF') + "\x80"s +
                 std::string(15, '\0'));
+}
+
+TEST_F(ReceiptProcessTest, AFifoAsImageIsRefusedWithoutBlocking) {
+  AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
+  StartService();
+  // No writer ever opens the FIFO: a blocking open would hold the service for ever.
+  ASSERT_EQ(mkfifo(work_.File("fifo.bmp").c_str(), 0600), 0);
+  service_->Write(
+      "{\"action\":\"receiptPrint\",\"devices\":\"Kitchen\",\"data\":["
+      "{\"type\":\"img\",\"img\":\"fifo.bmp\"},{\"type\":\"blank\"}],\"mid\":\"f\"}\r\n");
+  EXPECT_EQ(service_->ReadLine(std::chrono::seconds(10)),
+            "{\"status\": \"Error: 0x10016 Invalid argument\",\"mid\":\"f\"}\r\n");
+  // The job holds the init bytes only: no element after the refused one.
+  EXPECT_EQ(printers_.at("Kitchen")->WaitJob(), kEpsonInit);
 }
 
 TEST_F(ReceiptProcessTest, ThePrinterNameChoosesTheProfileFirst) {

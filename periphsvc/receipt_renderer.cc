@@ -51,10 +51,15 @@ void AppendSymbolFunction(std::string& out, char cn, char fn, char parameter) {
   out += parameter;
 }
 
-std::string LinearBarcode(std::string_view data, const BarcodeLayout& layout) {
+std::string LinearPayload(std::string_view data, const BarcodeLayout& layout) {
   std::string payload;
   if (layout.symbology == kCode128) payload = escpos::kCode128SetB;
   payload += data;
+  return payload;
+}
+
+std::string LinearBarcode(std::string_view data, const BarcodeLayout& layout) {
+  const std::string payload = LinearPayload(data, layout);
   std::string out;
   AppendAlignment(out, layout.alignment);
   auto module = static_cast<std::uint8_t>(layout.width);
@@ -114,6 +119,11 @@ std::optional<char> SymbologyCode(std::string_view name) {
     if (s.name == name) return s.code;
   }
   return std::nullopt;
+}
+
+bool BarcodeDataFits(std::string_view data, const BarcodeLayout& layout) {
+  return !IsLinear(layout.symbology) ||
+         LinearPayload(data, layout).size() <= escpos::kLargestBarcodeData;
 }
 
 std::string BarcodeBytes(std::string_view data, const BarcodeLayout& layout) {

@@ -1,5 +1,7 @@
 // pinpadsvc: the PIN pad service. Wiring only: the real serial ports, the steady clock and
 // standard input and output.
+#include <signal.h>
+
 #include "foundation/clock.h"
 #include "foundation/main_loop.h"
 #include "foundation/reply_writer.h"
@@ -9,6 +11,9 @@
 #include "pinpadsvc/pad_session.h"
 
 int main() {
+  // A front-end that stopped reading must not end the service in the middle of a pad
+  // exchange: failed reply writes are ignored.
+  signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<SerialPorts> ports = CreateTermiosPorts();
   PadLink link(*ports, SystemClock());
   PadSession session(link);

@@ -150,7 +150,15 @@ ResultCode PadLink::RequestPin(SerialPort* port, std::string_view account,
     rc = PadExchange(port, Framing::kStx, pad::PinRequestPayload(account, dc_mark, amount),
                      pad::kPinEntrySeconds, &reply);
   }
-  if (rc == kSuccess) *pin_result = pad::ExtractPinResult(reply);
+  if (rc == kSuccess) {
+    std::string pin = pad::ExtractPinResult(reply);
+    // A reply that carries no PIN data is no answer to a PIN request, never an empty PIN.
+    if (pin.empty()) {
+      rc = pad::kBadAnswer;
+    } else {
+      *pin_result = std::move(pin);
+    }
+  }
   // The pad leaves the PIN screen only on the transaction end, whatever happened.
   (void)PadExchange(port, Framing::kStx, pad::kTransactionEnd, 0, nullptr);
   return rc;

@@ -24,8 +24,8 @@ class PadService {
   JsonCommands json_;
   TextCommands text_;
   ResultCode last_json_outcome_ = kSuccess;  // of the first object of the last JSON read
-  // A JSON request outgrew the read buffer: its tail, up to the next line end, is
-  // dropped rather than run as a plain-text command.
+  // A line outgrew the read buffer (or a JSON request was cut by it): its tail, up to
+  // the next line end, is dropped rather than run, whether it starts with "{" or not.
   bool dropping_tail_ = false;
 };
 

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 const std::string kAck(1, 0x06);
 const std::string kCheckFrame("\x02\x03\x03", 3);
@@ -129,6 +130,24 @@ TEST_F(PinpadServiceTest, CancelAndUnfinishedReplies) {
             "{\"status\":\"Error: 0x00007 Key not save\",\"mid\":\"4\"}\r\n");
 }
 
+TEST_F(PinpadServiceTest, PinReplyWithoutPinDataIsABadAnswer) {
+  Init();
+  // Replies whose PIN data (from index 4 up to the first byte below "0") is empty.
+  const std::string payloads[] = {"710", "710" + std::string(1, 0x1F) + "0123456789ABCDEF"};
+  for (const std::string& payload : payloads) {
+    com3_.pad.SetReply("70", PadSimulator::Frame(payload));
+    // A successful request first, so that the plain-text command below really runs.
+    ASSERT_EQ(Ask(R"({"action":"check","mid":"1"})"), "{\"status\":\"success\",\"mid\":\"1\"}\r\n");
+    com3_.pad.ClearReceived();
+    EXPECT_EQ(Ask("PINREQUEST 1 D 1"), "Error: 0x00004 Bad answer from PinPad\r\n");
+    ASSERT_TRUE(com3_.pad.WaitForTail(kTransactionEnd));
+    com3_.pad.ClearReceived();
+    EXPECT_EQ(Ask(R"({"action":"pinRequest","account":"1","D/C":"D","amount":"1","mid":"2"})"),
+              "{\"status\":\"Error: 0x00004 Bad answer from PinPad\",\"mid\":\"2\"}\r\n");
+    ASSERT_TRUE(com3_.pad.WaitForTail(kTransactionEnd));
+  }
+}
+
 TEST_F(PinpadServiceTest, SearchFindsPadsInPortOrderAtTheirRates) {
   SimulatedPad com7(folder_, 7);
   com3_.pad.SetLineSpeed(9600);
@@ -177,6 +196,36 @@ TEST_F(PinpadServiceTest, NoInputFromConsoleOrPadBreaksTheService) {
   service_->Write("HELP\r\n");  // the last JSON outcome may be a failure: printed first
   service_->ReadUntilQuiet();
   EXPECT_EQ(Ask(R"({"action":"close","mid":"7"})"), "{\"status\":\"success\",\"mid\":\"7\"}\r\n");
+}
+
+TEST_F(PinpadServiceTest, TailOfAnOverlongLineNeverRuns) {
+  constexpr std::size_t kRead = 16384;  // one read of standard input
+  auto padded = [](std::string head, char fill) {
+    head.resize(kRead, fill);
+    return head;
+  };
+  // An open request filling the buffer, whose tail is a whole request of its own; and a
+  // closed request padded to the buffer's size, whose tail is EXIT.
+  service_->Write(padded(R"({"action":"display","mid":"1","string":")", 'x') +
+                  R"({"action":"check","mid":"2"})"
+                  "\r\n");
+  EXPECT_EQ(service_->ReadLine(),
+            "{\"status\":\"Error: 0x000C8 Bad JSON format\",\"mid\":\"1\"}\r\n");
+  service_->Write(padded(R"({"action":"close","mid":"3"})", ' ') + "EXIT\r\n");
+  EXPECT_EQ(service_->ReadLine(), "{\"status\":\"success\",\"mid\":\"3\"}\r\n");
+  EXPECT_EQ(Ask(R"({"action":"close","mid":"4"})"), "{\"status\":\"success\",\"mid\":\"4\"}\r\n");
+  EXPECT_EQ(service_->ReadUntilQuiet(), "");
+}
+
+TEST_F(PinpadServiceTest, FrontEndThatStoppedReadingDoesNotEndTheService) {
+  service_->CloseOutput();
+  service_->Write(R"({"action":"init","port":"3","baudRate":"9600","mid":"1"})"s + "\r\n");
+  ASSERT_TRUE(com3_.pad.WaitForTail(kCheckFrame));
+  // The init's reply could not be written; the service still takes the next request.
+  service_->Write(R"({"action":"display","string":"HI","mid":"2"})"s + "\r\n");
+  EXPECT_TRUE(com3_.pad.WaitForTail(PadSimulator::Frame("Z2\x1AHI")));
+  service_->Write("EXIT\r\n");
+  EXPECT_EQ(service_->WaitExit(), 0);
 }
 
 TEST_F(PinpadServiceTest, ExitAndClosedInputEndTheService) {

@@ -115,6 +115,13 @@ void ServiceProcess::CloseInput() {
   }
 }
 
+void ServiceProcess::CloseOutput() {
+  if (out_fd_ >= 0) {
+    close(out_fd_);
+    out_fd_ = -1;
+  }
+}
+
 int ServiceProcess::WaitExit(std::chrono::milliseconds timeout) {
   if (exited_) return exit_code_;
   auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -31,6 +31,9 @@ class ServiceProcess {
   std::string ReadUntilQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(300));
   /// Closes the child's standard input (the front-end's way to end a service).
   void CloseInput();
+  /// Closes the test's end of the child's standard output, as a front-end that has gone
+  /// away: the child's later writes fail (EPIPE, or SIGPIPE if it does not ignore it).
+  void CloseOutput();
   /// The exit code, or -1 when the child has not exited within `timeout`.
   int WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

@@ -88,6 +88,15 @@ class Service:
             fields = f.read().rsplit(")", 1)[1].split()
         return int(fields[11]) + int(fields[12])
 
+    def cpu_seconds(self):
+        """User plus system time of all its threads, in nanosecond steps (schedstat)."""
+        total = 0
+        folder = f"/proc/{self.proc.pid}/task"
+        for task in os.listdir(folder):
+            with open(f"{folder}/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        return total / 1e9
+
     def end(self):
         if self.proc.poll() is None:
             self.proc.kill()

@@ -50,16 +50,15 @@ def run_once(program, work, env, label_request, labels):
     try:
         times = []
         cpu = []
-        tick = os.sysconf("SC_CLK_TCK")
         for i in range(labels + 1):
             start = time.perf_counter()
-            ticks = service.cpu_ticks()
+            start_cpu = service.cpu_seconds()
             reply = service.ask(label_request)
             if reply != '{"status":"success"}':
                 sys.exit(f"labelsvc: {reply}")
             if i > 0:
                 times.append(time.perf_counter() - start)
-                cpu.append((service.cpu_ticks() - ticks) / tick)
+                cpu.append(service.cpu_seconds() - start_cpu)
         return median(times), median(cpu), service.status()["VmHWM"]
     finally:
         service.end()
@@ -70,7 +69,7 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bin", required=True, help="folder of the built programs")
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--labels", type=int, default=3, help="timed labels per process")
+    parser.add_argument("--labels", type=int, default=5, help="timed labels per process")
     args = parser.parse_args()
     bin_dir = os.path.abspath(args.bin)
 

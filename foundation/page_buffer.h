@@ -25,6 +25,10 @@ class PageBuffer {
   std::vector<bool> PagesInUse() const;
   /// Zeros the pages in use that hold a nonzero byte, keeping them for the next use.
   void ZeroPagesInUse();
+  /// Makes every byte zero again at the least cost: where the system gives this buffer huge
+  /// pages it takes them back (and zeroes them when next touched, cheaper than reading
+  /// them here); otherwise ZeroPagesInUse.
+  void Clear();
   /// Gives every page back to the system; the buffer reads as zero again.
   void Release();
 
@@ -34,4 +38,5 @@ class PageBuffer {
   unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t page_size_ = 4096;
+  bool huge_pages_ = false;  // the system backs the buffer with huge pages where it can
 };

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "foundation/page_buffer.h"
 
@@ -25,6 +27,13 @@ bool HoldsData(const unsigned char* bytes, std::size_t length) {
   return any != 0;
 }
 
+// Whether madvise(MADV_HUGEPAGE) gets huge pages: transparent huge pages are not "never".
+bool SystemHasHugePages() {
+  std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string text;
+  return std::getline(setting, text) && text.find("[never]") == std::string::npos;
+}
+
 }  // namespace
 
 PageBuffer::PageBuffer(std::size_t bytes)
@@ -40,7 +49,7 @@ PageBuffer::PageBuffer(std::size_t bytes)
   const auto address = reinterpret_cast<std::uintptr_t>(mapping_);
   data_ = mapping_ + ((kHugePage - address % kHugePage) % kHugePage);
   size_ = bytes;
-  (void)madvise(data_, size_, MADV_HUGEPAGE);
+  huge_pages_ = madvise(data_, size_, MADV_HUGEPAGE) == 0 && SystemHasHugePages();
 }
 
 PageBuffer::~PageBuffer() {
@@ -66,6 +75,14 @@ void PageBuffer::ZeroPagesInUse() {
     const std::size_t length = std::min(page_size_, size_ - i * page_size_);
     // Only pages holding data are written: a page that reads as zero stays shared.
     if (HoldsData(page, length)) std::memset(page, 0, length);
+  }
+}
+
+void PageBuffer::Clear() {
+  if (huge_pages_) {
+    Release();
+  } else {
+    ZeroPagesInUse();
   }
 }
 

@@ -30,6 +30,11 @@ TEST(PageBufferTest, PagesWrittenAreInUseAndClearBackToZero) {
   EXPECT_EQ(buffer.data()[buffer.size() - 1], 0);
   EXPECT_EQ(buffer.data()[buffer.size() / 2 + 3], 0);
 
+  buffer.data()[page * 7] = 3;
+  buffer.data()[buffer.size() - 2] = 4;
+  buffer.Clear();
+  EXPECT_TRUE(AllZero(buffer));
+
   buffer.data()[page * 5] = 1;
   buffer.Release();
   in_use = buffer.PagesInUse();

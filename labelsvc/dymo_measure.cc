@@ -96,7 +96,7 @@ void DymoMeasurement::Draw(PageBuffer& buffer) const {
 void DymoMeasurement::MeasureLabel() {
   if (!buffers_) buffers_ = std::make_unique<Buffers>();  // both read as black
   PageBuffer& a = buffers_->a;
-  if (label_drawn_) a.ZeroPagesInUse();  // the last MeasureLabel had no MeasureObject
+  if (label_drawn_) a.Clear();  // the last MeasureLabel had no MeasureObject
   label_drawn_ = false;
   if (a.data() == nullptr || buffers_->b.data() == nullptr) return;
   Draw(a);
@@ -138,8 +138,8 @@ void DymoMeasurement::MeasureObject(uint32_t label_width_twips, uint32_t label_h
     *width_twips = pixel_width * label_width_twips / w;
     *height_twips = pixel_height * label_height_twips / h;
   }
-  a_buffer.ZeroPagesInUse();
-  b_buffer.ZeroPagesInUse();
+  a_buffer.Clear();
+  b_buffer.Clear();
 }
 
 void DymoMeasurement::ReleaseBuffers() {

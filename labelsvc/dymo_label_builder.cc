@@ -33,6 +33,7 @@ DymoLabelBuilder::DymoLabelBuilder(const DymoSdk& sdk)
 
 void DymoLabelBuilder::Prepare(const std::string& module_dir, uint32_t* width, uint32_t* height) {
   const DymoStockChoice choice = ChooseStock(*width, *height);
+  measurement_.ReleaseBuffers();  // what a label that failed half-way left
   *width = label_width_ = choice.width;
   *height = label_height_ = choice.height;
   WriteTextFile(module_dir + "/Labels.def", LabelsDefinitionText(choice));
@@ -110,6 +111,7 @@ void DymoLabelBuilder::AddGraphic(const std::string& path, uint32_t x, uint32_t 
 }
 
 ResultCode DymoLabelBuilder::Print(const std::string& printer, uint32_t copies) {
+  measurement_.ReleaseBuffers();  // the label is complete: nothing more to measure
   switch (sdk_.PrintLabel(printer.c_str(), 0, static_cast<int>(copies), 0)) {
     case kLabelsOk: return kSuccess;
     case kLabelsNoSuchPrinter: return OsError(ENODEV);

@@ -1,87 +1,121 @@
 #include "labelsvc/dymo_measure.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t kSize = DymoMeasurement::kBufferSize;
 
-bool RowHasInk(const uint32_t* row, uint32_t width) {
-  return std::any_of(row, row + width, [](uint32_t p) { return p != 0; });
-}
+// The pixels of a drawn buffer; pixels on pages nothing touched are black and never read.
+class DrawnPixels {
+ public:
+  explicit DrawnPixels(const PageBuffer& buffer)
+      : pixels_(reinterpret_cast<const uint32_t*>(buffer.data())),
+        in_use_(buffer.PagesInUse()),
+        pixels_per_page_(buffer.page_size() / sizeof(uint32_t)) {}
 
-// Whether any pixel of column x among rows 0..last_row is nonzero.
-bool ColumnHasInk(const uint32_t* pixels, uint32_t stride, uint32_t x, uint32_t last_row) {
-  for (uint32_t y = 0; y <= last_row; ++y) {
-    if (pixels[y * stride + x] != 0) return true;
+  bool RowHasInk(uint32_t y) const {
+    for (uint32_t x = 0; x < kSize; ++x) {
+      if (Inked(y * kSize + x)) return true;
+    }
+    return false;
   }
-  return false;
-}
+  bool ColumnHasInk(uint32_t x) const {
+    for (uint32_t y = 0; y < kSize; ++y) {
+      if (Inked(y * kSize + x)) return true;
+    }
+    return false;
+  }
+
+ private:
+  bool Inked(std::size_t index) const {
+    return in_use_[index / pixels_per_page_] && pixels_[index] != 0;
+  }
+
+  const uint32_t* pixels_;
+  std::vector<bool> in_use_;
+  std::size_t pixels_per_page_;
+};
 
 }  // namespace
 
-void ChangedPixelSize(const uint32_t* pixels, uint32_t stride, uint32_t width, uint32_t height,
-                      uint32_t* pixel_width, uint32_t* pixel_height) {
-  uint32_t top = 0, bottom = 0, left = 0, right = 0;
+void ChangedPixelSize(const uint32_t* before, const uint32_t* after, uint32_t stride,
+                      uint32_t width, uint32_t height, uint32_t* pixel_width,
+                      uint32_t* pixel_height) {
+  // Per row, the first and the last changed column; a row without a change has none.
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<uint32_t> first(height, kNone), last(height, kNone);
   for (uint32_t y = 0; y < height; ++y) {
-    if (RowHasInk(pixels + y * stride, width)) {
+    const uint32_t* a = before + static_cast<std::size_t>(y) * stride;
+    const uint32_t* b = after + static_cast<std::size_t>(y) * stride;
+    if (std::memcmp(a, b, width * sizeof(uint32_t)) == 0) continue;
+    uint32_t x = 0;
+    while (a[x] == b[x]) ++x;
+    first[y] = x;
+    x = width - 1;
+    while (a[x] == b[x]) --x;
+    last[y] = x;
+  }
+  uint32_t top = 0, bottom = 0, left = kNone, right = 0;
+  for (uint32_t y = 0; y < height; ++y) {
+    if (first[y] != kNone) {
       top = y;
       break;
     }
   }
   for (uint32_t y = height; y-- > 1;) {
-    if (RowHasInk(pixels + y * stride, width)) {
+    if (first[y] != kNone) {
       bottom = y;
       break;
     }
   }
-  for (uint32_t x = 0; x < width; ++x) {
-    if (ColumnHasInk(pixels, stride, x, bottom)) {
-      left = x;
-      break;
-    }
+  // The columns count the rows down to the bottom one only; the right edge is searched
+  // down to column 1.
+  for (uint32_t y = 0; y <= bottom && y < height; ++y) {
+    if (first[y] == kNone) continue;
+    left = std::min(left, first[y]);
+    if (last[y] >= 1) right = std::max(right, last[y]);
   }
-  for (uint32_t x = width; x-- > 1;) {
-    if (ColumnHasInk(pixels, stride, x, bottom)) {
-      right = x;
-      break;
-    }
-  }
+  if (left == kNone) left = 0;
   // A sum, not a difference: the object was drawn at the origin, so its box is taken to
   // reach from the origin to its far edge (plus its near margin).
   *pixel_width = right + left + 1;
   *pixel_height = bottom + top + 1;
 }
 
-void DymoMeasurement::Draw(std::vector<uint32_t>& pixels) const {
-  const LabelsDrawTarget target{pixels.data(), static_cast<int32_t>(kSize),
-                                static_cast<int32_t>(kSize), static_cast<int32_t>(kSize * 4)};
+void DymoMeasurement::Draw(PageBuffer& buffer) const {
+  const LabelsDrawTarget target{reinterpret_cast<uint32_t*>(buffer.data()),
+                                static_cast<int32_t>(kSize), static_cast<int32_t>(kSize),
+                                static_cast<int32_t>(kSize * 4)};
   draw_(target);
 }
 
 void DymoMeasurement::MeasureLabel() {
-  buffers_ = std::make_unique<Buffers>();  // both start black
-  const std::vector<uint32_t>& a = buffers_->a;
-  Draw(buffers_->a);
+  if (!buffers_) buffers_ = std::make_unique<Buffers>();  // both read as black
+  PageBuffer& a = buffers_->a;
+  if (label_drawn_) a.Clear();  // the last MeasureLabel had no MeasureObject
+  label_drawn_ = false;
+  if (a.data() == nullptr || buffers_->b.data() == nullptr) return;
+  Draw(a);
+  label_drawn_ = true;
 
-  // One pass marks the rows and columns holding a nonzero pixel.
-  std::vector<bool> row_ink(kSize, false), column_ink(kSize, false);
+  // The first row and the first column without a nonzero pixel. Pages the drawing did not
+  // touch are black and are not read, so only the drawn part of the buffer costs anything.
+  const DrawnPixels pixels(a);
   for (uint32_t y = 0; y < kSize; ++y) {
-    const uint32_t* row = a.data() + y * kSize;
-    for (uint32_t x = 0; x < kSize; ++x) {
-      if (row[x] != 0) {
-        row_ink[y] = true;
-        column_ink[x] = true;
-      }
+    if (!pixels.RowHasInk(y)) {
+      label_pixel_height_ = y;
+      break;
     }
   }
-  const auto first_blank_row = std::find(row_ink.begin(), row_ink.end(), false);
-  if (first_blank_row != row_ink.end()) {
-    label_pixel_height_ = static_cast<uint32_t>(first_blank_row - row_ink.begin());
-  }
-  const auto first_blank_column = std::find(column_ink.begin(), column_ink.end(), false);
-  if (first_blank_column != column_ink.end()) {
-    label_pixel_width_ = static_cast<uint32_t>(first_blank_column - column_ink.begin());
+  for (uint32_t x = 0; x < kSize; ++x) {
+    if (!pixels.ColumnHasInk(x)) {
+      label_pixel_width_ = x;
+      break;
+    }
   }
 }
 
@@ -89,20 +123,28 @@ void DymoMeasurement::MeasureObject(uint32_t label_width_twips, uint32_t label_h
                                     uint32_t* width_twips, uint32_t* height_twips) {
   *width_twips = 0;
   *height_twips = 0;
-  if (!buffers_) return;  // MeasureLabel did not run
-  Draw(buffers_->b);
+  if (!label_drawn_) return;  // MeasureLabel did not run
+  label_drawn_ = false;
+  PageBuffer& a_buffer = buffers_->a;
+  PageBuffer& b_buffer = buffers_->b;
+  Draw(b_buffer);
   const uint32_t w = std::min(label_pixel_width_, kSize);
   const uint32_t h = std::min(label_pixel_height_, kSize);
   if (w != 0 && h != 0) {
-    uint32_t* a = buffers_->a.data();
-    const uint32_t* b = buffers_->b.data();
-    for (uint32_t y = 0; y < h; ++y) {
-      for (uint32_t x = 0; x < w; ++x) a[y * kSize + x] ^= b[y * kSize + x];
-    }
     uint32_t pixel_width = 0, pixel_height = 0;
-    ChangedPixelSize(a, kSize, w, h, &pixel_width, &pixel_height);
+    ChangedPixelSize(reinterpret_cast<const uint32_t*>(a_buffer.data()),
+                     reinterpret_cast<const uint32_t*>(b_buffer.data()), kSize, w, h,
+                     &pixel_width, &pixel_height);
     *width_twips = pixel_width * label_width_twips / w;
     *height_twips = pixel_height * label_height_twips / h;
   }
-  buffers_.reset();
+  a_buffer.Clear();
+  b_buffer.Clear();
+}
+
+void DymoMeasurement::ReleaseBuffers() {
+  label_drawn_ = false;
+  if (!buffers_) return;
+  buffers_->a.Release();
+  buffers_->b.Release();
 }

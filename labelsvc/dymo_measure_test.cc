@@ -100,4 +100,49 @@ TEST(DymoMeasureTest, MeasureObjectWithoutMeasureLabelGivesZero) {
   EXPECT_EQ(h, 0u);
 }
 
+// One measurement object reused for a run of labels must measure each as a fresh one does:
+// nothing drawn for one label may remain for the next, wherever it was drawn, and released
+// buffers measure the same again.
+TEST(DymoMeasureTest, AReusedMeasurementMeasuresLikeAFreshOne) {
+  struct Step {
+    Rect label;
+    std::vector<Rect> before;  // objects already on the label
+    Rect object;               // the temporary object
+    bool release_after;
+  };
+  const Step steps[] = {
+      // An object apart from the label, beyond a black column: not part of the label.
+      {{0, 0, 300, 100, 0xFFFFFFFF}, {{500, 10, 20, 10, 0xFF00FF00}}, {0, 0, 10, 10, 1}, false},
+      // A label reaching to that object's column would look wider if it had stayed.
+      {{0, 0, 500, 100, 0xFFFFFFFF}, {}, {0, 0, 10, 10, 1}, false},
+      {{0, 0, 600, 200, 0xFFFFFFFF}, {}, {0, 0, 10, 10, 1}, true},
+      {{0, 0, 600, 200, 0xFFFFFFFF}, {}, {0, 0, 10, 10, 1}, false},
+      // An object hanging off the label widens the compared area beyond the label's paper:
+      // the larger label before must not show there as a change.
+      {{0, 0, 300, 100, 0xFFFFFFFF}, {{290, 50, 100, 100, 0xFF000000}}, {3, 2, 10, 10, 1},
+       false},
+  };
+  Rect label{};
+  std::vector<Rect> objects;
+  DymoMeasurement reused(Painter(&label, &objects));
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    uint32_t fresh_size[2] = {0, 0}, reused_size[2] = {0, 0};
+    for (int pass = 0; pass < 2; ++pass) {
+      label = step.label;
+      objects = step.before;
+      DymoMeasurement fresh(Painter(&label, &objects));
+      DymoMeasurement& measurement = pass == 0 ? fresh : reused;
+      uint32_t* size = pass == 0 ? fresh_size : reused_size;
+      measurement.MeasureLabel();
+      objects.push_back(step.object);
+      measurement.MeasureObject(6000, 2000, &size[0], &size[1]);
+    }
+    EXPECT_EQ(reused_size[0], fresh_size[0]) << "step " << i;
+    EXPECT_EQ(reused_size[1], fresh_size[1]) << "step " << i;
+    EXPECT_NE(fresh_size[0], 0u) << "step " << i;
+    if (step.release_after) reused.ReleaseBuffers();
+  }
+}
+
 }  // namespace

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "labelsvc/labels/labels_api.h"
@@ -54,26 +53,11 @@ class DymoPlacementTest : public ::testing::Test {
                     .ends_with("ok\n"));
   }
 
-  // Prints the current label and returns its dots as the label is drawn: x rightwards,
-  // y downwards, one string per row. A landscape label is fed turned: its x runs along the
-  // feed (the raster's lines) and its top edge along the far end of each line.
+  // Prints the current label and returns its dots as the label is drawn.
   std::vector<std::string> PrintAndRead(bool landscape, int label_width, int label_height) {
     EXPECT_EQ(PrintLabel(kQueue, 0, 1, 0), kLabelsOk);
-    const std::string job = printer_.WaitJob(std::chrono::seconds(90));
-    const std::vector<std::string> lines = LabelDots(job);
-    const int w = Dots(label_width), h = Dots(label_height);
-    std::vector<std::string> view(h, std::string(w, '0'));
-    const int across = landscape ? h : w;  // dots of the page across the head
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const int line = landscape ? x : y;
-        const int dot = landscape ? across - 1 - y : x;
-        if (line < static_cast<int>(lines.size()) && dot < static_cast<int>(lines[line].size())) {
-          view[y][x] = lines[line][dot];
-        }
-      }
-    }
-    return view;
+    return LabelView(LabelDots(printer_.WaitJob(std::chrono::seconds(90))), landscape,
+                     Dots(label_width), Dots(label_height));
   }
 
   PrivateCupsServer server_;
@@ -114,27 +98,6 @@ TEST_F(DymoPlacementTest, ObjectsLandWhereTheTemplatePutsThemOnEveryStockAndOrie
       EXPECT_NEAR(box.bottom + 1, Dots(height - 144), 1);
     }
   }
-}
-
-// Writes the dots as a PNG with a white margin, for zbarimg.
-void SavePng(const std::vector<std::string>& view, const std::string& path) {
-  constexpr int kMargin = 40;
-  const int w = static_cast<int>(view[0].size()) + 2 * kMargin;
-  const int h = static_cast<int>(view.size()) + 2 * kMargin;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-  auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
-  const int stride = cairo_image_surface_get_stride(surface) / 4;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const int vy = y - kMargin, vx = x - kMargin;
-      const bool dot = vy >= 0 && vy < static_cast<int>(view.size()) && vx >= 0 &&
-                       vx < static_cast<int>(view[0].size()) && view[vy][vx] == '1';
-      pixels[y * stride + x] = dot ? 0 : 0xFFFFFF;
-    }
-  }
-  cairo_surface_mark_dirty(surface);
-  cairo_surface_write_to_png(surface, path.c_str());
-  cairo_surface_destroy(surface);
 }
 
 struct Symbology {
@@ -183,10 +146,10 @@ TEST_F(DymoPlacementTest, EveryLinearBarcodeScansAtTheNarrowestWidthOnEveryStock
         EXPECT_EQ((end - x) % 3, 0) << "run at " << x;
         x = end;
       }
-      const std::string png = dir.File("code.png");
-      SavePng(view, png);
+      const std::string pbm = dir.File("code.pbm");
+      WriteFileOrDie(pbm, PbmOf(view));
       // UPC-A and UPC-E enabled as themselves (zbarimg otherwise reports them as EAN-13).
-      EXPECT_EQ(labels_test::RunCommand("zbarimg -q --raw -Supca.enable -Supce.enable '" + png + "'"),
+      EXPECT_EQ(labels_test::RunCommand("zbarimg -q --raw -Supca.enable -Supce.enable '" + pbm + "'"),
                 std::string(s.read) + "\n");
     }
   }

@@ -60,3 +60,35 @@ inline std::vector<std::string> LabelDots(const std::string& job) {
   for (std::string& line : lines) line.resize(width, '0');
   return lines;
 }
+
+/// The label's dots as the label is drawn (x rightwards, y downwards, one string per row)
+/// from the lines of LabelDots, for a label of `width` x `height` dots. A landscape label is
+/// fed turned: its x runs along the feed (the lines) and its top edge along the far end of
+/// each line.
+inline std::vector<std::string> LabelView(const std::vector<std::string>& lines, bool landscape,
+                                          int width, int height) {
+  std::vector<std::string> view(height, std::string(width, '0'));
+  const int across = landscape ? height : width;  // dots of the page across the head
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const size_t line = landscape ? x : y;
+      const size_t dot = landscape ? across - 1 - y : x;
+      if (line < lines.size() && dot < lines[line].size()) view[y][x] = lines[line][dot];
+    }
+  }
+  return view;
+}
+
+/// `view` as a plain PBM file with a white margin (for zbarimg).
+inline std::string PbmOf(const std::vector<std::string>& view, int margin = 40) {
+  const int width = static_cast<int>(view.empty() ? 0 : view[0].size()) + 2 * margin;
+  std::string pbm = "P1\n" + std::to_string(width) + " " +
+                    std::to_string(view.size() + 2 * margin) + "\n";
+  const std::string blank(width, '0');
+  for (int i = 0; i < margin; ++i) pbm += blank + "\n";
+  for (const std::string& row : view) {
+    pbm += std::string(margin, '0') + row + std::string(margin, '0') + "\n";
+  }
+  for (int i = 0; i < margin; ++i) pbm += blank + "\n";
+  return pbm;
+}

@@ -68,6 +68,14 @@ TEST(DymoOutputCupsTest, TemplatePrintsThroughTheDymoDriver) {
   // Two copies of a label 1.875 inch long: 562 lines at the driver's 300 dpi.
   EXPECT_EQ(LabelLengths(job), (std::vector<int>{562, 562})) << job.size() << " bytes";
   EXPECT_TRUE(job.ends_with("\x1b" "E"));
+  // The barcode starts where the template puts it (0.05 inch in, 0.2 inch down) and scans.
+  const std::vector<std::string> view = LabelView(LabelDots(job), true, 563, 150);
+  const int bars_row = 60 + 15;  // halfway down the 0.1 inch bars
+  EXPECT_EQ(view[bars_row].find('1', 5), 15u) << view[bars_row];
+  WriteFileOrDie(dir.File("label.pbm"), PbmOf(view));
+  if (std::system("command -v zbarimg >/dev/null") == 0) {
+    EXPECT_EQ(std::system(("zbarimg -q --raw '" + dir.File("label.pbm") + "' | grep -qx DYMO-42").c_str()), 0);
+  }
   EXPECT_TRUE(printer.TakeJobs().empty());  // the failed label sent nothing
   service->CloseInput();
   EXPECT_EQ(service->WaitExit(10s), 0);

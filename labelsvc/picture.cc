@@ -1,6 +1,7 @@
 #include "labelsvc/picture.h"
 
 #include <cerrno>
+#include <new>
 
 #include "foundation/halftone.h"
 #include "foundation/little_endian.h"
@@ -64,12 +65,10 @@ void AppendGraphicData(const GreyPicture& picture, Epl2Job* job) {
   job->Append(epl2::kGraphicEnd);
 }
 
-ResultCode LoadPicture(const std::string& path, Epl2Job* job, std::uint32_t* width,
-                       std::uint32_t* height) {
-  std::string file;
-  ResultCode rc = ReadTextFile(path, &file);
-  if (rc == OsError(ENOENT)) return label_error::kPicNotFound;
-  if (rc != kSuccess) return rc;
+namespace {
+
+ResultCode DecodeAndAppend(std::string_view file, Epl2Job* job, std::uint32_t* width,
+                           std::uint32_t* height) {
   GreyPicture picture;
   if (!DecodePicture(file, &picture)) return OsError(EINVAL);
   if (width) *width = picture.width;
@@ -83,4 +82,19 @@ ResultCode LoadPicture(const std::string& path, Epl2Job* job, std::uint32_t* wid
     AppendGraphicData(picture, job);
   }
   return kSuccess;
+}
+
+}  // namespace
+
+ResultCode LoadPicture(const std::string& path, Epl2Job* job, std::uint32_t* width,
+                       std::uint32_t* height) {
+  std::string file;
+  ResultCode rc = ReadTextFile(path, &file);
+  if (rc == OsError(ENOENT)) return label_error::kPicNotFound;
+  if (rc != kSuccess) return rc;
+  try {
+    return DecodeAndAppend(file, job, width, height);
+  } catch (const std::bad_alloc&) {
+    return OsError(ENOMEM);
+  }
 }

@@ -1,6 +1,7 @@
 // Barcodes: zint encodes, we draw its module matrix. A module is a whole number of device
-// pixels, drawn without antialiasing, so every bar of a width class has the same width at
-// any resolution and scanners read it back.
+// pixels (at least one) and the symbol starts on a pixel corner, drawn without
+// antialiasing, so every bar and space is whole dots, wide elements keep their ratio to
+// narrow ones at any resolution, and scanners read it back.
 #include <pango/pangocairo.h>
 #include <zint.h>
 
@@ -91,6 +92,7 @@ void PaintBarcode(cairo_t* cr, const LabelObject& object, const BarcodeObject& b
   const double bars_height = with_text ? height - kTextBandTwips : height;
 
   PlaceTurned(cr, p.x, p.y, object.angle, width, height);
+  SnapOriginToDevicePixel(cr);  // every bar edge on the printer's dot grid
   SetColour(cr, 0);
 
   // Rows share the bar height in proportion to zint's row heights (stacked and 4-state

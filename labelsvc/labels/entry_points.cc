@@ -85,7 +85,8 @@ LABELS_EXPORT int PrintLabel(const char* printer, int, int copies, int) {
         std::string(folder) + "/" + printer + "-" + std::to_string(++printed) + ".png";
     if (!labels::SaveLabelPng(*CurrentLabel(), dpi, path)) perror(path.c_str());
   }
-  const labels::PrintPage page = labels::RenderPrintPage(*CurrentLabel(), dpi, copies);
+  const labels::PrintPage page =
+      labels::RenderPrintPage(*CurrentLabel(), dpi, copies, labels::PrinterPageFormat(printer));
   return labels::SubmitPage(printer, page);
 }
 

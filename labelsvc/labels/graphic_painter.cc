@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -73,9 +74,7 @@ Surface DitheredMask(const GreyPicture& picture, uint32_t width, uint32_t height
 
 constexpr uint32_t kLargestSide = 32768;
 
-}  // namespace
-
-void PaintGraphic(cairo_t* cr, const LabelObject& object, const GraphicObject& graphic) {
+void PaintPicture(cairo_t* cr, const LabelObject& object, const GraphicObject& graphic) {
   const std::vector<unsigned char> bytes = ReadFile(graphic.path);
   GreyPicture picture;
   if (!DecodePicture(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &picture) ||
@@ -106,6 +105,16 @@ void PaintGraphic(cairo_t* cr, const LabelObject& object, const GraphicObject& g
   cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
   cairo_mask(cr, pattern);
   cairo_pattern_destroy(pattern);
+}
+
+}  // namespace
+
+void PaintGraphic(cairo_t* cr, const LabelObject& object, const GraphicObject& graphic) {
+  try {
+    PaintPicture(cr, object, graphic);
+  } catch (const std::bad_alloc&) {
+    // A picture too large to hold draws nothing, as one that cannot be read.
+  }
 }
 
 }  // namespace labels

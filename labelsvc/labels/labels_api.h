@@ -85,7 +85,7 @@ typedef struct LabelsLineRecord {
   uint32_t reserved;
 } LabelsLineRecord;
 
-/// GRAPHIC record: a 1-bit BMP file, scaled to the position's width and height.
+/// GRAPHIC record: a BMP or PNG file, scaled to the position's width and height.
 typedef struct LabelsGraphicRecord {
   uint32_t reserved0;
   char path[260];
@@ -118,9 +118,9 @@ intptr_t FindObject(const char* name);
 int DeleteLabelObject(intptr_t object);
 int DrawLabel(const LabelsDrawTarget* target);
 /// Renders the label at the printer's resolution (printer-resolution-default, else 300 dpi)
-/// and submits it to CUPS (the server named by CUPS_SERVER) as a PDF job of the label's
-/// page size in the printer's feed direction, one page per copy; the queue's driver makes
-/// the printer's raster.
+/// and submits it to CUPS (the server named by CUPS_SERVER) as a job of the label's page
+/// size in the printer's feed direction, one page per copy: CUPS raster of the label's dots
+/// when the queue takes it (its driver then prints it as it is), else PDF.
 int PrintLabel(const char* printer, int reserved1, int copies, int reserved2);
 
 int ReadLabelFile(void);

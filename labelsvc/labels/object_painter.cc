@@ -25,6 +25,14 @@ void PlaceTurned(cairo_t* cr, double x, double y, int angle, double width, doubl
   }
 }
 
+void SnapOriginToDevicePixel(cairo_t* cr) {
+  double x = 0, y = 0;
+  cairo_user_to_device(cr, &x, &y);
+  double dx = std::round(x) - x, dy = std::round(y) - y;
+  cairo_device_to_user_distance(cr, &dx, &dy);
+  cairo_translate(cr, dx, dy);
+}
+
 void SetColour(cairo_t* cr, uint32_t colour) {
   cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
                        ((colour >> 16) & 0xFF) / 255.0);

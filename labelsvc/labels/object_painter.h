@@ -24,6 +24,10 @@ void PaintGraphic(cairo_t* cr, const LabelObject& object, const GraphicObject& g
 /// lands turned counter-clockwise by `angle` with its turned box's top-left at (x, y).
 void PlaceTurned(cairo_t* cr, double x, double y, int angle, double width, double height);
 
+/// Moves the origin by less than half a device pixel onto the nearest pixel corner, so that
+/// edges a whole number of pixels from it fall between device pixels (barcode bars).
+void SnapOriginToDevicePixel(cairo_t* cr);
+
 /// Sets the source to a 0x00BBGGRR colour.
 void SetColour(cairo_t* cr, uint32_t colour);
 

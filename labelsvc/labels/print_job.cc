@@ -2,10 +2,13 @@
 
 #include <cairo-pdf.h>
 #include <cups/cups.h>
+#include <cups/raster.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <memory>
 
 #include "labelsvc/labels/label_renderer.h"
@@ -30,9 +33,77 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
+ssize_t AppendRaster(void* closure, unsigned char* data, size_t length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return static_cast<ssize_t>(length);
+}
+
+struct RasterDeleter {
+  void operator()(cups_raster_t* raster) const { cupsRasterClose(raster); }
+};
+
+// One black-and-white row of the rendered page: a dot wherever the pixel is darker than
+// mid-grey (only antialiased text edges are grey; bars, lines and pictures are whole dots).
+void PackRow(const unsigned char* pixels, int width, std::vector<unsigned char>* row) {
+  std::fill(row->begin(), row->end(), 0);
+  for (int x = 0; x < width; ++x) {
+    uint32_t p;
+    std::memcpy(&p, pixels + 4 * x, 4);
+    const uint32_t luma = (299 * ((p >> 16) & 0xFF) + 587 * ((p >> 8) & 0xFF) + 114 * (p & 0xFF)) / 1000;
+    if (luma < 128) (*row)[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+  }
+}
+
+// The page as CUPS raster: exactly the label's dots, with no margins for a driver to move
+// or crop, one page per copy.
+std::string RasterDocument(cairo_surface_t* image, int dpi, double width_points,
+                           double height_points, int copies) {
+  std::string out;
+  std::unique_ptr<cups_raster_t, RasterDeleter> raster(cupsRasterOpenIO(AppendRaster, &out, CUPS_RASTER_WRITE));
+  if (!raster) return {};
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  cups_page_header2_t header{};
+  header.HWResolution[0] = header.HWResolution[1] = static_cast<unsigned>(dpi);
+  header.PageSize[0] = static_cast<unsigned>(std::lround(width_points));
+  header.PageSize[1] = static_cast<unsigned>(std::lround(height_points));
+  header.ImagingBoundingBox[2] = header.PageSize[0];
+  header.ImagingBoundingBox[3] = header.PageSize[1];
+  header.NumCopies = 1;
+  header.cupsWidth = static_cast<unsigned>(width);
+  header.cupsHeight = static_cast<unsigned>(height);
+  header.cupsBitsPerColor = 1;
+  header.cupsBitsPerPixel = 1;
+  header.cupsBytesPerLine = static_cast<unsigned>((width + 7) / 8);
+  header.cupsColorOrder = CUPS_ORDER_CHUNKED;
+  header.cupsColorSpace = CUPS_CSPACE_K;
+  header.cupsNumColors = 1;
+  header.cupsBorderlessScalingFactor = 1;
+  header.cupsPageSize[0] = static_cast<float>(width_points);
+  header.cupsPageSize[1] = static_cast<float>(height_points);
+  header.cupsImagingBBox[2] = header.cupsPageSize[0];
+  header.cupsImagingBBox[3] = header.cupsPageSize[1];
+  snprintf(header.cupsPageSizeName, sizeof header.cupsPageSizeName, "Custom.%gx%g", width_points,
+           height_points);
+  const unsigned char* pixels = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  std::vector<unsigned char> row(header.cupsBytesPerLine);
+  for (int copy = 0; copy < std::max(1, copies); ++copy) {
+    if (!cupsRasterWriteHeader2(raster.get(), &header)) return {};
+    for (int y = 0; y < height; ++y) {
+      PackRow(pixels + static_cast<size_t>(y) * stride, width, &row);
+      if (cupsRasterWritePixels(raster.get(), row.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine) {
+        return {};
+      }
+    }
+  }
+  raster.reset();  // flushes
+  return out;
+}
+
 }  // namespace
 
-PrintPage RenderPrintPage(const Label& label, int dpi, int copies) {
+PrintPage RenderPrintPage(const Label& label, int dpi, int copies, PageFormat format) {
   const StockDefinition& stock = label.stock();
   const bool turned = stock.landscape;
   const double page_width = turned ? stock.height_twips : stock.width_twips;
@@ -54,7 +125,12 @@ PrintPage RenderPrintPage(const Label& label, int dpi, int copies) {
   PrintPage page;
   page.width_points = page_width / kTwipsPerPoint;
   page.height_points = page_height / kTwipsPerPoint;
-  Surface pdf(cairo_pdf_surface_create_for_stream(AppendBytes, &page.pdf, page.width_points,
+  page.format = format;
+  if (format == PageFormat::kCupsRaster) {
+    page.document = RasterDocument(image.get(), dpi, page.width_points, page.height_points, copies);
+    return page;
+  }
+  Surface pdf(cairo_pdf_surface_create_for_stream(AppendBytes, &page.document, page.width_points,
                                                   page.height_points));
   {
     Context cr(cairo_create(pdf.get()));
@@ -67,7 +143,7 @@ PrintPage RenderPrintPage(const Label& label, int dpi, int copies) {
     }
   }
   cairo_surface_finish(pdf.get());
-  if (cairo_surface_status(pdf.get()) != CAIRO_STATUS_SUCCESS) page.pdf.clear();
+  if (cairo_surface_status(pdf.get()) != CAIRO_STATUS_SUCCESS) page.document.clear();
   return page;
 }
 
@@ -81,6 +157,27 @@ bool SaveLabelPng(const Label& label, int dpi, const std::string& path) {
     RenderLabel(cr.get(), label, dpi);
   }
   return cairo_surface_write_to_png(image.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+PageFormat PrinterPageFormat(const std::string& printer) {
+  char uri[1024];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                   "/printers/%s", printer.c_str());
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "document-format-supported");
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  PageFormat format = PageFormat::kPdf;
+  if (response != nullptr) {
+    ipp_attribute_t* attr = ippFindAttribute(response, "document-format-supported", IPP_TAG_MIMETYPE);
+    for (int i = 0; attr != nullptr && i < ippGetCount(attr); ++i) {
+      const char* type = ippGetString(attr, i, nullptr);
+      if (type != nullptr && strcmp(type, "application/vnd.cups-raster") == 0) format = PageFormat::kCupsRaster;
+    }
+    ippDelete(response);
+  }
+  return format;
 }
 
 int PrinterResolution(const std::string& printer) {
@@ -108,7 +205,7 @@ int PrinterResolution(const std::string& printer) {
 }
 
 int SubmitPage(const std::string& printer, const PrintPage& page) {
-  if (page.pdf.empty()) return kLabelsPrintFailed;
+  if (page.document.empty()) return kLabelsPrintFailed;
   // A custom page of the label's size: PPD drivers take it as PageSize (their nearest size
   // or a custom one), driverless queues as media.
   char size[64];
@@ -121,9 +218,10 @@ int SubmitPage(const std::string& printer, const PrintPage& page) {
   const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), "Label", count, options);
   if (job <= 0 && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) result = kLabelsNoSuchPrinter;
   if (job > 0) {
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, printer.c_str(), job, "Label", CUPS_FORMAT_PDF, 1) ==
+    const char* format = page.format == PageFormat::kCupsRaster ? "application/vnd.cups-raster" : CUPS_FORMAT_PDF;
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, printer.c_str(), job, "Label", format, 1) ==
             HTTP_STATUS_CONTINUE &&
-        cupsWriteRequestData(CUPS_HTTP_DEFAULT, page.pdf.data(), page.pdf.size()) ==
+        cupsWriteRequestData(CUPS_HTTP_DEFAULT, page.document.data(), page.document.size()) ==
             HTTP_STATUS_CONTINUE &&
         cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str()) == IPP_STATUS_OK) {
       result = kLabelsOk;

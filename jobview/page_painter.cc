@@ -229,19 +229,32 @@ bool PaintStrips(const Page& page, const std::function<bool(const std::uint8_t*,
 bool PngHeader(png_structp png, png_infop info, FILE* file, int width, int height) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
+  // One bit per dot, as the printer prints; mostly white rows compress well unfiltered.
   png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+  png_set_filter(png, 0, PNG_FILTER_NONE);
+  png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   return true;
 }
 
-bool PngRows(png_structp png, const std::uint8_t* rows, int count, int width) {
+// `packed` holds `count` rows of (width + 7) / 8 bytes, 1 = white.
+bool PngRows(png_structp png, std::uint8_t* packed, int count, std::size_t row_bytes) {
   if (setjmp(png_jmpbuf(png))) return false;
-  for (int y = 0; y < count; ++y) {
-    png_write_row(png, const_cast<png_bytep>(rows + static_cast<std::size_t>(y) * width));
-  }
+  for (int y = 0; y < count; ++y) png_write_row(png, packed + y * row_bytes);
   return true;
+}
+
+void PackRows(const std::uint8_t* grey, int count, int width, std::vector<std::uint8_t>* packed) {
+  const std::size_t row_bytes = (static_cast<std::size_t>(width) + 7) / 8;
+  packed->assign(row_bytes * count, 0);
+  for (int y = 0; y < count; ++y) {
+    const std::uint8_t* row = grey + static_cast<std::size_t>(y) * width;
+    std::uint8_t* out = packed->data() + y * row_bytes;
+    for (int x = 0; x < width; ++x) {
+      if (row[x] >= 128) out[x / 8] |= 0x80 >> (x % 8);
+    }
+  }
 }
 
 bool PngEnd(png_structp png) {
@@ -285,9 +298,12 @@ bool WritePagePng(const Page& page, const std::string& path, std::string* error)
   const int width = std::clamp(page.width, 1, kMaxPageWidth);
   const int height = std::clamp(page.height, 1, kMaxPageHeight);
   if (!PngHeader(w.png, w.info, w.file, width, height)) return false;
-  if (!PaintStrips(page, [&](const std::uint8_t* rows, int count) { return PngRows(w.png, rows, count, width); })) {
-    return false;
-  }
+  std::vector<std::uint8_t> packed;
+  const bool painted = PaintStrips(page, [&](const std::uint8_t* rows, int count) {
+    PackRows(rows, count, width, &packed);
+    return PngRows(w.png, packed.data(), count, (static_cast<std::size_t>(width) + 7) / 8);
+  });
+  if (!painted) return false;
   if (!PngEnd(w.png)) return false;
   if (std::fflush(w.file) != 0) return false;
   error->clear();

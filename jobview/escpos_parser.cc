@@ -97,6 +97,10 @@ class EscPosParser {
       case kDle: DataLinkEscape(start); return;
       default: break;
     }
+    if (c == 0) {
+      Note(start, "NUL (prints nothing)");  // what the encoder sends for a character it has no byte for
+      return;
+    }
     if (c < 0x20) {
       Unknown(start, "control byte 0x" + Hex(c));
       return;

@@ -158,3 +158,28 @@ TEST(EscPosParserTest, HostileJobsEndWithAClearError) {
 
 }  // namespace
 }  // namespace jobview
+
+namespace jobview {
+namespace {
+
+TEST(EscPosParserTest, TwoDimensionalSymbolsOfTheServiceAreDrawnOrListed) {
+  struct Case {
+    const char* symbology;
+    bool drawn;
+  } cases[] = {{"QRCode", true}, {"PDF417", true}, {"MAXICODE", true}, {"GS1_2D", false}, {"COMPOSITE", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbology);
+    BarcodeLayout layout;
+    layout.symbology = *SymbologyCode(c.symbology);
+    layout.width = 4;
+    const ParseResult result = ParseEscPos(BarcodeBytes("0123456789", layout));
+    ASSERT_TRUE(result.ok);
+    int bitmaps = 0;
+    for (const DrawOp& op : result.page.ops) bitmaps += std::holds_alternative<BitmapOp>(op);
+    EXPECT_EQ(bitmaps, c.drawn ? 1 : 0);
+    EXPECT_EQ(result.page.unknown.empty(), c.drawn);
+  }
+}
+
+}  // namespace
+}  // namespace jobview

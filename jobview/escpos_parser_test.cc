@@ -9,6 +9,8 @@
 namespace jobview {
 namespace {
 
+using namespace std::string_literals;
+
 std::vector<TextOp> Texts(const Page& page) {
   std::vector<TextOp> texts;
   for (const DrawOp& op : page.ops) {
@@ -89,7 +91,7 @@ TEST(EscPosParserTest, RasterImageKeepsItsBitsAndAlignment) {
   Raster raster;
   raster.width = 16;
   raster.height = 2;
-  raster.bits = std::string("\xF0\x0F\x81\x18", 4);
+  raster.bits = "\xF0\x0F\x81\x18"s;
   const ParseResult result = ParseEscPos(ImageBytes(raster, Alignment::kCenter));
   ASSERT_TRUE(result.ok);
   ASSERT_EQ(result.page.ops.size(), 1u);
@@ -114,7 +116,7 @@ TEST(EscPosParserTest, DrawerPulseAndCutAreNotedAndTheCutDrawn) {
 }
 
 TEST(EscPosParserTest, UnknownCommandsAreListedWithTheirOffsetAndSkipped) {
-  const ParseResult result = ParseEscPos(std::string("AB\x1B\x7F" "C\x07\n", 7));
+  const ParseResult result = ParseEscPos("AB\x1B\x7F" "C\x07\n"s);
   ASSERT_TRUE(result.ok);
   ASSERT_EQ(result.page.unknown.size(), 2u);
   EXPECT_EQ(result.page.unknown[0].offset, 2u);
@@ -132,9 +134,9 @@ TEST(EscPosParserTest, HostileJobsEndWithAClearError) {
   } cases[] = {
       {"ok\x1B", 2, "truncated ESC command"},
       {"\x1B!", 0, "truncated ESC !"},
-      {std::string("\x1Dv0\x00\x02\x00\xFF\xFF", 8), 0, "truncated raster image data"},
-      {std::string("\x1Dv0\x00\xFF\x7F\x01\x00", 8), 0, "raster image 262136 dots wide, wider than the canvas"},
-      {std::string("\x1D(k\xFF\xFF" "1P0", 8), 0, "truncated GS ( parameters"},
+      {"\x1Dv0\x00\x02\x00\xFF\xFF"s, 0, "truncated raster image data"},
+      {"\x1Dv0\x00\xFF\x7F\x01\x00"s, 0, "raster image 262136 dots wide, wider than the canvas"},
+      {"\x1D(k\xFF\xFF" "1P0"s, 0, "truncated GS ( parameters"},
       {"\x1DkI\x09{B12", 0, "truncated GS k data"},
       {"\x1Dk\x04" "ABC", 0, "truncated GS k: no NUL after the data"},
       {"xx\x1Bp0", 2, "truncated ESC p"},

@@ -12,20 +12,30 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct ProgramRun {
   int exit_code = -1;
-  std::string output;  // standard output and standard error
+  std::string output;  // standard output
+  std::string errors;  // standard error
 };
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 ProgramRun RunJobview(const std::string& arguments) {
   ProgramRun run;
-  FILE* pipe = popen((BinPath("jobview") + " " + arguments + " 2>&1").c_str(), "r");
+  const TempDir dir;
+  FILE* pipe = popen((BinPath("jobview") + " " + arguments + " 2>" + dir.File("errors")).c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[512];
   std::size_t n = 0;
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
   const int status = pclose(pipe);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.errors = ReadAll(dir.File("errors"));
   return run;
 }
 
@@ -46,24 +56,22 @@ TEST(JobviewProgramTest, DetectsTheLanguage) {
 
 TEST(JobviewProgramTest, WritesThePictureAndListsWhatItDidNotDraw) {
   TempDir dir;
-  WriteFileOrDie(dir.File("job.bin"), std::string("\x1B@Hi\n\x1B\x70\x30\x25\xFF\x1B\x7F", 12));
+  WriteFileOrDie(dir.File("job.bin"), "\x1B@Hi\n\x1B\x70\x30\x25\xFF\x1B\x7F"s);
   const ProgramRun run = RunJobview(dir.File("job.bin") + " -o " + dir.File("job.png"));
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, "0x000005 drawer pulse on pin 2, on 74 ms, off 510 ms\n"
                         "0x00000a not understood: ESC 0x7F\n");
-  std::ifstream png(dir.File("job.png"), std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  EXPECT_EQ(ReadAll(dir.File("job.png")).substr(1, 3), "PNG");
 }
 
 TEST(JobviewProgramTest, JobsItCannotReadFailWithAMessage) {
   TempDir dir;
-  WriteFileOrDie(dir.File("cut.bin"), std::string("\x1Dv0\x00\x10\x00\x10\x00", 9));
+  WriteFileOrDie(dir.File("cut.bin"), "\x1Dv0\x00\x10\x00\x10\x00"s);
   WriteFileOrDie(dir.File("label.bin"), "N\r\nGW0,0,100,100,abc");
   struct Case {
     std::string arguments;
     int exit_code;
-    std::string output;
+    std::string errors;
   } cases[] = {
       {dir.File("cut.bin") + " -o " + dir.File("x.png"), 1,
        "jobview: " + dir.File("cut.bin") + ": offset 0x000000: truncated raster image data\n"},
@@ -78,8 +86,8 @@ TEST(JobviewProgramTest, JobsItCannotReadFailWithAMessage) {
     SCOPED_TRACE(c.arguments);
     const ProgramRun run = RunJobview(c.arguments);
     EXPECT_EQ(run.exit_code, c.exit_code);
-    if (!c.output.empty()) {
-      EXPECT_EQ(run.output, c.output);
+    if (!c.errors.empty()) {
+      EXPECT_EQ(run.errors, c.errors);
     }
   }
   EXPECT_FALSE(std::ifstream(dir.File("x.png")).good());

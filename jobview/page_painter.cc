@@ -311,3 +311,7 @@ bool WritePagePng(const Page& page, const std::string& path, std::string* error)
 }
 
 }  // namespace jobview
+
+// Fontconfig keeps its caches for the life of the process; under LeakSanitizer that is not
+// a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -38,7 +38,8 @@ Box Bounds(const DrawOp& op) {
       [](const auto& o) -> Box {
         using T = std::decay_t<decltype(o)>;
         if constexpr (std::is_same_v<T, TextOp>) {
-          const int length = static_cast<int>(o.utf8.size()) * o.cell_width;  // at most
+          // At most this wide; capped so the sum stays in range (the canvas clips the rest).
+          const int length = static_cast<int>(std::min<std::size_t>(o.utf8.size(), kMaxPageHeight)) * o.cell_width;
           return TurnedBox(o.y, length, o.cell_height, o.rotation);
         } else if constexpr (std::is_same_v<T, RectOp>) {
           return {o.y, o.y + o.height};
@@ -188,10 +189,39 @@ class Strip {
     cairo_scale(cr, o.cell_width / (kMonoAdvance * kFontEm), o.cell_height / (kMonoLineHeight * kFontEm));
     const double shade = o.reverse ? 1 : 0;
     cairo_set_source_rgb(cr, shade, shade, shade);
-    pango_cairo_update_layout(cr, layout);
-    cairo_move_to(cr, 0, 0);
-    pango_cairo_show_layout(cr, layout);
+    if (HasRightToLeft(o.utf8)) {
+      ShowCellByCell(o.utf8);
+    } else {
+      pango_cairo_update_layout(cr, layout);
+      cairo_move_to(cr, 0, 0);
+      pango_cairo_show_layout(cr, layout);
+    }
     cairo_restore(cr);
+  }
+
+  // A printer puts each byte's glyph in the next cell, left to right, whatever the script:
+  // right-to-left text is not reordered, nor Arabic letters joined.
+  static bool HasRightToLeft(const std::string& utf8) {
+    for (const char* p = utf8.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
+      const gunichar c = g_utf8_get_char(p);
+      if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFEFC)) return true;
+    }
+    return false;
+  }
+
+  // In layout units, after the cell scale.
+  void ShowCellByCell(const std::string& utf8) {
+    cairo_t* cr = cr_.get();
+    PangoLayout* layout = layout_.get();
+    double x = 0;
+    for (const char* p = utf8.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
+      const char* next = g_utf8_next_char(p);
+      pango_layout_set_text(layout, p, static_cast<int>(next - p));
+      pango_cairo_update_layout(cr, layout);
+      cairo_move_to(cr, x, 0);
+      pango_cairo_show_layout(cr, layout);
+      x += kMonoAdvance * kFontEm;
+    }
   }
 
   std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface_;

@@ -26,6 +26,9 @@ TEST(EscPosParserTest, EachScriptComesBackThroughTheCodeTables) {
       "Ąžuolas, ėglė, ūsas",    // PC775
       "Привет, мир",            // PC866
       "Ґанок, їжак",            // PC1125
+      "Ђорђе, Љиљана, Џеп",     // PC855
+      "Қазақ тілі, әліпби",     // KZ1048
+      "Đương, ơ ư ă Ă",         // WPC1258 (its tone marks print as "?")
       "Καλημέρα κόσμε",         // Greek
       "שלום עולם",              // PC862
       "مرحبا",                  // Arabic

@@ -143,22 +143,21 @@ TEST(EscPosParserTest, HostileJobsEndWithAClearError) {
       {"\x1DkI\x09{B12", 0, "truncated GS k data"},
       {"\x1Dk\x04" "ABC", 0, "truncated GS k: no NUL after the data"},
       {"xx\x1Bp0", 2, "truncated ESC p"},
-      {std::string(2000, '\x1B').replace(0, 2000, 1000, '\x1B') , 0, ""},
   };
-  cases[8].job.clear();
-  for (int i = 0; i < 500; ++i) cases[8].job += "\x1B" "d\xFF";  // 500 x 255 lines
-  cases[8].offset = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const ParseResult result = ParseEscPos(c.job);
     ASSERT_FALSE(result.ok);
-    if (c.message[0] == '\0') {
-      EXPECT_EQ(result.error.message, "receipt longer than the canvas limit");
-      continue;
-    }
     EXPECT_EQ(result.error.offset, c.offset);
     EXPECT_EQ(result.error.message, c.message);
   }
+  // Feeds past the canvas: 500 times ESC d 255 at 30 dots a line; the 14th passes 100,000.
+  std::string feeds;
+  for (int i = 0; i < 500; ++i) feeds += "\x1B" "d\xFF";
+  const ParseResult result = ParseEscPos(feeds);
+  ASSERT_FALSE(result.ok);
+  EXPECT_EQ(result.error.offset, 13u * 3);
+  EXPECT_EQ(result.error.message, "receipt longer than the canvas limit");
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ class Strip {
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
     for (int bold = 0; bold < 2; ++bold) {
@@ -189,10 +190,11 @@ class Strip {
     cairo_scale(cr, o.cell_width / (kMonoAdvance * kFontEm), o.cell_height / (kMonoLineHeight * kFontEm));
     const double shade = o.reverse ? 1 : 0;
     cairo_set_source_rgb(cr, shade, shade, shade);
+    // The layout keeps the context it was made with: text is laid out unscaled and the
+    // cell scale (often unequal, as for double width) applies to glyphs and positions alike.
     if (HasRightToLeft(o.utf8)) {
       ShowCellByCell(o.utf8);
     } else {
-      pango_cairo_update_layout(cr, layout);
       cairo_move_to(cr, 0, 0);
       pango_cairo_show_layout(cr, layout);
     }
@@ -217,7 +219,6 @@ class Strip {
     for (const char* p = utf8.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
       const char* next = g_utf8_next_char(p);
       pango_layout_set_text(layout, p, static_cast<int>(next - p));
-      pango_cairo_update_layout(cr, layout);
       cairo_move_to(cr, x, 0);
       pango_cairo_show_layout(cr, layout);
       x += kMonoAdvance * kFontEm;

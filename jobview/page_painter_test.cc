@@ -88,5 +88,16 @@ TEST(PagePainterTest, ReceiptTextAndCutLandOnTheirLines) {
   EXPECT_TRUE(image.Black(0, 60));  // the cut line
 }
 
+TEST(PagePainterTest, DoubleWidthGlyphsFillTheirWideCells) {
+  const ParseResult result = ParseEscPos("\x1B!\x20MM\n"s);  // two cells of 24 x 24
+  ASSERT_TRUE(result.ok);
+  const DarkBox box = FindDark(PaintPage(result.page));
+  EXPECT_GE(box.left, 0);
+  EXPECT_LT(box.left, 6);
+  EXPECT_GT(box.right, 40);
+  EXPECT_LT(box.right, 48);
+  EXPECT_GE(box.bottom - box.top, 13);  // capitals at full height, not squeezed
+}
+
 }  // namespace
 }  // namespace jobview

@@ -68,6 +68,7 @@ TEST(JobviewProgramTest, JobsItCannotReadFailWithAMessage) {
   TempDir dir;
   WriteFileOrDie(dir.File("cut.bin"), "\x1Dv0\x00\x10\x00\x10\x00"s);
   WriteFileOrDie(dir.File("label.bin"), "N\r\nGW0,0,100,100,abc");
+  WriteFileOrDie(dir.File("dymo.bin"), std::string(84, '\x1B') + "\x1B" "D\x26\x16");
   struct Case {
     std::string arguments;
     int exit_code;
@@ -78,6 +79,8 @@ TEST(JobviewProgramTest, JobsItCannotReadFailWithAMessage) {
       {dir.File("label.bin") + " -o " + dir.File("x.png"), 1,
        "jobview: " + dir.File("label.bin") + ": offset 0x000003: GW: graphic data runs past the end of the job\n"},
       {dir.File("none.bin") + " -o " + dir.File("x.png"), 1, "jobview: " + dir.File("none.bin") + ": cannot open\n"},
+      {dir.File("dymo.bin") + " -o " + dir.File("x.png"), 1,
+       "jobview: " + dir.File("dymo.bin") + ": offset 0x000000: a DYMO LabelWriter raster stream, neither ESC/POS nor EPL2\n"},
       {dir.File("label.bin") + " -o " + dir.path() + "/no/such/x.png --epl2", 1, ""},
       {dir.File("label.bin"), 2, "usage: jobview JOB.bin -o PICTURE.png [--escpos|--epl2] [--dpi N] [--width-mm N]\n"},
       {dir.File("label.bin") + " -o x.png --dpi 5", 2, ""},

@@ -335,7 +335,8 @@ class Epl2Parser {
     op.utf8 = Latin1ToUtf8(*data);
     op.reverse = fields[6] == "R";
     op.rotation = static_cast<Rotation>(v[2]);
-    const int length = static_cast<int>(data->size()) * op.cell_width;
+    // Text longer than any label is clipped by the canvas; the cap keeps the sum in range.
+    const int length = static_cast<int>(std::min<std::size_t>(data->size(), kMaxPageWidth)) * op.cell_width;
     GrowTurned(op.x, op.y, length, op.cell_height, op.rotation);
     Add(std::move(op));
   }

@@ -7,6 +7,8 @@
 namespace jobview {
 namespace {
 
+using namespace std::string_literals;
+
 constexpr char kHeader[] =
     "N\r\nI8,A,001\r\nR0,0\r\nq812\r\nrN\r\nS2\r\nD7\r\nZB\r\nJF\r\nO\r\nf100\r\nLW0,0,0,1218\r\n";
 
@@ -52,7 +54,7 @@ TEST(Epl2ParserTest, ReferencePointShiftsLinesAndBoxes) {
 }
 
 TEST(Epl2ParserTest, GraphicRowsAreInvertedZeroIsBlack) {
-  const ParseResult result = ParseEpl2(std::string("GW3,4,1,2,\x0F\xFF\r\nP1\r\n", 18));
+  const ParseResult result = ParseEpl2("GW3,4,1,2,\x0F\xFF\r\nP1\r\n"s);
   ASSERT_TRUE(result.ok) << result.error.message;
   const auto& graphic = std::get<BitmapOp>(result.page.ops[0]);
   EXPECT_EQ(graphic.x, 3);

@@ -97,6 +97,10 @@ class EscPosParser {
       case kDle: DataLinkEscape(start); return;
       default: break;
     }
+    if (c == 0) {
+      Note(start, "NUL (prints nothing)");  // what the encoder sends for a character it has no byte for
+      return;
+    }
     if (c < 0x20) {
       Unknown(start, "control byte 0x" + Hex(c));
       return;
@@ -245,6 +249,15 @@ class EscPosParser {
     }
   }
 
+  // The printer ignores a setting out of its range; so do we, and say so.
+  void SetWithin(std::size_t start, const char* name, int low, int high, int* setting) {
+    if (last_ >= low && last_ <= high) {
+      *setting = last_;
+    } else {
+      Note(start, std::string(name) + " " + std::to_string(last_) + " out of range, ignored");
+    }
+  }
+
   bool Param(std::size_t start, const char* name) {
     if (!Need(start, 1, name)) return false;
     last_ = Byte(pos_++);
@@ -315,8 +328,8 @@ class EscPosParser {
         return;
       }
       case 'B': if (Param(start, "GS B")) style_.reverse = last_ & 1; return;
-      case 'h': if (Param(start, "GS h")) symbols_.bar_height = std::max<int>(1, last_); return;
-      case 'w': if (Param(start, "GS w")) symbols_.module_width = std::clamp<int>(last_, 1, 6); return;
+      case 'h': if (Param(start, "GS h")) SetWithin(start, "GS h", 1, 255, &symbols_.bar_height); return;
+      case 'w': if (Param(start, "GS w")) SetWithin(start, "GS w", 1, 6, &symbols_.module_width); return;
       case 'H': if (Param(start, "GS H")) symbols_.hri_position = last_ % 48 & 3; return;
       case 'f': if (Param(start, "GS f")) symbols_.hri_font_b = last_ % 48 == 1; return;
       case 'k': LinearBarcode(start); return;

@@ -9,6 +9,8 @@
 namespace jobview {
 namespace {
 
+using namespace std::string_literals;
+
 std::vector<TextOp> Texts(const Page& page) {
   std::vector<TextOp> texts;
   for (const DrawOp& op : page.ops) {
@@ -24,6 +26,9 @@ TEST(EscPosParserTest, EachScriptComesBackThroughTheCodeTables) {
       "Ąžuolas, ėglė, ūsas",    // PC775
       "Привет, мир",            // PC866
       "Ґанок, їжак",            // PC1125
+      "Ђорђе, Љиљана, Џеп",     // PC855
+      "Қазақ тілі, әліпби",     // KZ1048
+      "Đương, ơ ư ă Ă",         // WPC1258 (its tone marks print as "?")
       "Καλημέρα κόσμε",         // Greek
       "שלום עולם",              // PC862
       "مرحبا",                  // Arabic
@@ -89,7 +94,7 @@ TEST(EscPosParserTest, RasterImageKeepsItsBitsAndAlignment) {
   Raster raster;
   raster.width = 16;
   raster.height = 2;
-  raster.bits = std::string("\xF0\x0F\x81\x18", 4);
+  raster.bits = "\xF0\x0F\x81\x18"s;
   const ParseResult result = ParseEscPos(ImageBytes(raster, Alignment::kCenter));
   ASSERT_TRUE(result.ok);
   ASSERT_EQ(result.page.ops.size(), 1u);
@@ -114,7 +119,7 @@ TEST(EscPosParserTest, DrawerPulseAndCutAreNotedAndTheCutDrawn) {
 }
 
 TEST(EscPosParserTest, UnknownCommandsAreListedWithTheirOffsetAndSkipped) {
-  const ParseResult result = ParseEscPos(std::string("AB\x1B\x7F" "C\x07\n", 7));
+  const ParseResult result = ParseEscPos("AB\x1B\x7F" "C\x07\n"s);
   ASSERT_TRUE(result.ok);
   ASSERT_EQ(result.page.unknown.size(), 2u);
   EXPECT_EQ(result.page.unknown[0].offset, 2u);
@@ -132,27 +137,51 @@ TEST(EscPosParserTest, HostileJobsEndWithAClearError) {
   } cases[] = {
       {"ok\x1B", 2, "truncated ESC command"},
       {"\x1B!", 0, "truncated ESC !"},
-      {std::string("\x1Dv0\x00\x02\x00\xFF\xFF", 8), 0, "truncated raster image data"},
-      {std::string("\x1Dv0\x00\xFF\x7F\x01\x00", 8), 0, "raster image 262136 dots wide, wider than the canvas"},
-      {std::string("\x1D(k\xFF\xFF" "1P0", 8), 0, "truncated GS ( parameters"},
+      {"\x1Dv0\x00\x02\x00\xFF\xFF"s, 0, "truncated raster image data"},
+      {"\x1Dv0\x00\xFF\x7F\x01\x00"s, 0, "raster image 262136 dots wide, wider than the canvas"},
+      {"\x1D(k\xFF\xFF" "1P0"s, 0, "truncated GS ( parameters"},
       {"\x1DkI\x09{B12", 0, "truncated GS k data"},
       {"\x1Dk\x04" "ABC", 0, "truncated GS k: no NUL after the data"},
       {"xx\x1Bp0", 2, "truncated ESC p"},
-      {std::string(2000, '\x1B').replace(0, 2000, 1000, '\x1B') , 0, ""},
   };
-  cases[8].job.clear();
-  for (int i = 0; i < 500; ++i) cases[8].job += "\x1B" "d\xFF";  // 500 x 255 lines
-  cases[8].offset = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const ParseResult result = ParseEscPos(c.job);
     ASSERT_FALSE(result.ok);
-    if (c.message[0] == '\0') {
-      EXPECT_EQ(result.error.message, "receipt longer than the canvas limit");
-      continue;
-    }
     EXPECT_EQ(result.error.offset, c.offset);
     EXPECT_EQ(result.error.message, c.message);
+  }
+  // Feeds past the canvas: 500 times ESC d 255 at 30 dots a line; the 14th passes 100,000.
+  std::string feeds;
+  for (int i = 0; i < 500; ++i) feeds += "\x1B" "d\xFF";
+  const ParseResult result = ParseEscPos(feeds);
+  ASSERT_FALSE(result.ok);
+  EXPECT_EQ(result.error.offset, 13u * 3);
+  EXPECT_EQ(result.error.message, "receipt longer than the canvas limit");
+}
+
+}  // namespace
+}  // namespace jobview
+
+namespace jobview {
+namespace {
+
+TEST(EscPosParserTest, TwoDimensionalSymbolsOfTheServiceAreDrawnOrListed) {
+  struct Case {
+    const char* symbology;
+    bool drawn;
+  } cases[] = {{"QRCode", true}, {"PDF417", true}, {"MAXICODE", true}, {"GS1_2D", false}, {"COMPOSITE", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbology);
+    BarcodeLayout layout;
+    layout.symbology = *SymbologyCode(c.symbology);
+    layout.width = 4;
+    const ParseResult result = ParseEscPos(BarcodeBytes("0123456789", layout));
+    ASSERT_TRUE(result.ok);
+    int bitmaps = 0;
+    for (const DrawOp& op : result.page.ops) bitmaps += std::holds_alternative<BitmapOp>(op);
+    EXPECT_EQ(bitmaps, c.drawn ? 1 : 0);
+    EXPECT_EQ(result.page.unknown.empty(), c.drawn);
   }
 }
 

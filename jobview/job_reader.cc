@@ -16,6 +16,9 @@ namespace {
 constexpr int kReceiptWidthMm = 80;
 constexpr int kLabelWidthMm = 102;
 constexpr std::size_t kMaxJobBytes = 64 * 1024 * 1024;
+// A DYMO LabelWriter job (through its CUPS driver) opens with a long run of ESC bytes that
+// resynchronises the printer; no receipt starts with ESC ESC.
+constexpr std::string_view kDymoPreamble = "\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B";
 
 constexpr std::array<std::string_view, 26> kEpl2Commands{
     "GW", "LO", "LS", "LE", "LW", "ZB", "ZT", "JF", "JB", "xa", "N", "q", "Q",
@@ -53,6 +56,12 @@ JobLanguage DetectLanguage(std::string_view job) {
 ParseResult ReadJob(std::string_view job, const ReadOptions& options, JobLanguage* language) {
   const JobLanguage chosen = options.language.value_or(DetectLanguage(job));
   if (language != nullptr) *language = chosen;
+  if (!options.language && job.starts_with(kDymoPreamble)) {
+    ParseResult refused;
+    refused.ok = false;
+    refused.error.message = "a DYMO LabelWriter raster stream, neither ESC/POS nor EPL2";
+    return refused;
+  }
   if (chosen == JobLanguage::kEpl2) {
     LabelStock stock;
     stock.dpi = options.dpi;

@@ -21,7 +21,9 @@ struct ReadOptions {
   int width_mm = 0;  // 0: 80 mm receipts, 102 mm labels
 };
 
-/// Parses `job` in its language (stored in `*language` when not null).
+/// Parses `job` in its language (stored in `*language` when not null). Unless the language
+/// is given, a DYMO LabelWriter stream (as the label service's DYMO output reaches a
+/// printer) is refused as neither language.
 [[nodiscard]] ParseResult ReadJob(std::string_view job, const ReadOptions& options,
                                   JobLanguage* language = nullptr);
 

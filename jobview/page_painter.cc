@@ -38,7 +38,8 @@ Box Bounds(const DrawOp& op) {
       [](const auto& o) -> Box {
         using T = std::decay_t<decltype(o)>;
         if constexpr (std::is_same_v<T, TextOp>) {
-          const int length = static_cast<int>(o.utf8.size()) * o.cell_width;  // at most
+          // At most this wide; capped so the sum stays in range (the canvas clips the rest).
+          const int length = static_cast<int>(std::min<std::size_t>(o.utf8.size(), kMaxPageHeight)) * o.cell_width;
           return TurnedBox(o.y, length, o.cell_height, o.rotation);
         } else if constexpr (std::is_same_v<T, RectOp>) {
           return {o.y, o.y + o.height};
@@ -79,6 +80,7 @@ class Strip {
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
     for (int bold = 0; bold < 2; ++bold) {
@@ -188,10 +190,39 @@ class Strip {
     cairo_scale(cr, o.cell_width / (kMonoAdvance * kFontEm), o.cell_height / (kMonoLineHeight * kFontEm));
     const double shade = o.reverse ? 1 : 0;
     cairo_set_source_rgb(cr, shade, shade, shade);
-    pango_cairo_update_layout(cr, layout);
-    cairo_move_to(cr, 0, 0);
-    pango_cairo_show_layout(cr, layout);
+    // The layout keeps the context it was made with: text is laid out unscaled and the
+    // cell scale (often unequal, as for double width) applies to glyphs and positions alike.
+    if (HasRightToLeft(o.utf8)) {
+      ShowCellByCell(o.utf8);
+    } else {
+      cairo_move_to(cr, 0, 0);
+      pango_cairo_show_layout(cr, layout);
+    }
     cairo_restore(cr);
+  }
+
+  // A printer puts each byte's glyph in the next cell, left to right, whatever the script:
+  // right-to-left text is not reordered, nor Arabic letters joined.
+  static bool HasRightToLeft(const std::string& utf8) {
+    for (const char* p = utf8.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
+      const gunichar c = g_utf8_get_char(p);
+      if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFEFC)) return true;
+    }
+    return false;
+  }
+
+  // In layout units, after the cell scale.
+  void ShowCellByCell(const std::string& utf8) {
+    cairo_t* cr = cr_.get();
+    PangoLayout* layout = layout_.get();
+    double x = 0;
+    for (const char* p = utf8.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
+      const char* next = g_utf8_next_char(p);
+      pango_layout_set_text(layout, p, static_cast<int>(next - p));
+      cairo_move_to(cr, x, 0);
+      pango_cairo_show_layout(cr, layout);
+      x += kMonoAdvance * kFontEm;
+    }
   }
 
   std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface_;
@@ -229,19 +260,32 @@ bool PaintStrips(const Page& page, const std::function<bool(const std::uint8_t*,
 bool PngHeader(png_structp png, png_infop info, FILE* file, int width, int height) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
+  // One bit per dot, as the printer prints; mostly white rows compress well unfiltered.
   png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+  png_set_filter(png, 0, PNG_FILTER_NONE);
+  png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   return true;
 }
 
-bool PngRows(png_structp png, const std::uint8_t* rows, int count, int width) {
+// `packed` holds `count` rows of (width + 7) / 8 bytes, 1 = white.
+bool PngRows(png_structp png, std::uint8_t* packed, int count, std::size_t row_bytes) {
   if (setjmp(png_jmpbuf(png))) return false;
-  for (int y = 0; y < count; ++y) {
-    png_write_row(png, const_cast<png_bytep>(rows + static_cast<std::size_t>(y) * width));
-  }
+  for (int y = 0; y < count; ++y) png_write_row(png, packed + y * row_bytes);
   return true;
+}
+
+void PackRows(const std::uint8_t* grey, int count, int width, std::vector<std::uint8_t>* packed) {
+  const std::size_t row_bytes = (static_cast<std::size_t>(width) + 7) / 8;
+  packed->assign(row_bytes * count, 0);
+  for (int y = 0; y < count; ++y) {
+    const std::uint8_t* row = grey + static_cast<std::size_t>(y) * width;
+    std::uint8_t* out = packed->data() + y * row_bytes;
+    for (int x = 0; x < width; ++x) {
+      if (row[x] >= 128) out[x / 8] |= 0x80 >> (x % 8);
+    }
+  }
 }
 
 bool PngEnd(png_structp png) {
@@ -285,9 +329,12 @@ bool WritePagePng(const Page& page, const std::string& path, std::string* error)
   const int width = std::clamp(page.width, 1, kMaxPageWidth);
   const int height = std::clamp(page.height, 1, kMaxPageHeight);
   if (!PngHeader(w.png, w.info, w.file, width, height)) return false;
-  if (!PaintStrips(page, [&](const std::uint8_t* rows, int count) { return PngRows(w.png, rows, count, width); })) {
-    return false;
-  }
+  std::vector<std::uint8_t> packed;
+  const bool painted = PaintStrips(page, [&](const std::uint8_t* rows, int count) {
+    PackRows(rows, count, width, &packed);
+    return PngRows(w.png, packed.data(), count, (static_cast<std::size_t>(width) + 7) / 8);
+  });
+  if (!painted) return false;
   if (!PngEnd(w.png)) return false;
   if (std::fflush(w.file) != 0) return false;
   error->clear();
@@ -295,3 +342,7 @@ bool WritePagePng(const Page& page, const std::string& path, std::string* error)
 }
 
 }  // namespace jobview
+
+// Fontconfig keeps its caches for the life of the process; under LeakSanitizer that is not
+// a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -1,5 +1,5 @@
 // Draws a page of operations with cairo and pango, in horizontal strips so that a long
-// receipt needs little memory, and writes it as an 8-bit grey PNG (black dots on white).
+// receipt needs little memory, and writes it as a 1-bit grey PNG (black dots on white).
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,8 @@
 namespace jobview {
 namespace {
 
+using namespace std::string_literals;
+
 struct DarkBox {
   int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // inclusive
 };
@@ -54,7 +56,7 @@ TEST(PagePainterTest, ReverseTextIsWhiteOnABlackCell) {
 }
 
 TEST(PagePainterTest, LinesBoxesAndGraphicsAreExactDots) {
-  const GreyImage image = PaintEpl2(std::string("LO10,10,20,3\r\nX50,50,2,80,70\r\nLE10,10,5,1\r\nGW100,100,1,1,\x7F\r\n", 64));
+  const GreyImage image = PaintEpl2("LO10,10,20,3\r\nX50,50,2,80,70\r\nLE10,10,5,1\r\nGW100,100,1,1,\x7F\r\n"s);
   EXPECT_TRUE(image.Black(10, 12));
   EXPECT_FALSE(image.Black(10, 10));  // inverted by LE
   EXPECT_TRUE(image.Black(15, 10));
@@ -67,7 +69,7 @@ TEST(PagePainterTest, LinesBoxesAndGraphicsAreExactDots) {
 }
 
 TEST(PagePainterTest, ReceiptTextAndCutLandOnTheirLines) {
-  const ParseResult result = ParseEscPos(std::string("\n\x1B" "a\x01" "WW\n\x1DV\x00", 10), ReceiptPaper{203, 80});
+  const ParseResult result = ParseEscPos("\n\x1B" "a\x01" "WW\n\x1DV\x00"s, ReceiptPaper{203, 80});
   ASSERT_TRUE(result.ok);
   const GreyImage image = PaintPage(result.page);
   // Second line (y 30..54), two cells centred on 576 dots: x 276..300.
@@ -84,6 +86,17 @@ TEST(PagePainterTest, ReceiptTextAndCutLandOnTheirLines) {
   EXPECT_GE(text.top, 30);
   EXPECT_LE(text.bottom, 54);
   EXPECT_TRUE(image.Black(0, 60));  // the cut line
+}
+
+TEST(PagePainterTest, DoubleWidthGlyphsFillTheirWideCells) {
+  const ParseResult result = ParseEscPos("\x1B!\x20MM\n"s);  // two cells of 24 x 24
+  ASSERT_TRUE(result.ok);
+  const DarkBox box = FindDark(PaintPage(result.page));
+  EXPECT_GE(box.left, 0);
+  EXPECT_LT(box.left, 6);
+  EXPECT_GT(box.right, 40);
+  EXPECT_LT(box.right, 48);
+  EXPECT_GE(box.bottom - box.top, 13);  // capitals at full height, not squeezed
 }
 
 }  // namespace

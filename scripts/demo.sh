@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The demo: builds everything, starts a private print server with a receipt and a label
 # printer whose jobs land as files, prints a test job to each, runs every part in
-# scripts/demo.d/*.sh (in name order), then shows the bytes each printer received.
+# scripts/demo.d/*.sh (in name order), then shows each job's picture and its first bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -63,11 +63,13 @@ for part in scripts/demo.d/*.sh; do
   wait_idle
 done
 
-echo "== jobs received by the printers"
+echo "== jobs received by the printers (each drawn beside it as a PNG)"
 for job in "$DEMO_OUT"/jobs/*.bin; do
   size=$(stat -c %s "$job")
+  picture="${job%.bin}.png"
   echo "-- $(basename "$job") ($size bytes)"
-  xxd -l 384 "$job"
-  [ "$size" -le 384 ] || echo "   ... ($((size - 384)) more bytes)"
+  if [ -f "$picture" ]; then echo "   picture: $picture"; else echo "   picture: none (see $lab_log)"; fi
+  xxd -l 64 "$job"
+  [ "$size" -le 64 ] || echo "   ... ($((size - 64)) more bytes)"
 done
 echo "== demo done (output in $DEMO_OUT)"

@@ -5,7 +5,8 @@
 // Starts cupsd with the queues named (an empty MAKE_MODEL makes a raw queue), or a receipt
 // printer "ReceiptPrinter" and a label printer "ZebraLabel" when none is named. Each queue
 // delivers to its own fake network printer, which saves every job as
-// OUTPUT_DIR/<queue>-<nnn>.bin. Prints "CUPS_SERVER=<socket>" and "ready", then runs until
+// OUTPUT_DIR/<queue>-<nnn>.bin and its picture beside it as <queue>-<nnn>.png (drawn at the
+// queue's width and resolution; a job that cannot be drawn is reported on stderr). Prints "CUPS_SERVER=<socket>" and "ready", then runs until
 // standard input ends (unless --until-signal) or SIGTERM/SIGINT arrives.
 #include <poll.h>
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "jobview/job_reader.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
 
@@ -64,10 +66,26 @@ bool ParseQueue(const std::string& description, LabQueue* queue) {
   return true;
 }
 
+// The job's picture beside it, written under a dot name and renamed like the job.
+void SavePicture(const std::string& folder, const std::string& name, const QueueOptions& options) {
+  jobview::ReadOptions read;
+  if (options.resolution_dpi > 0) read.dpi = options.resolution_dpi;
+  read.width_mm = options.paper_width_mm;
+  const std::string png = name.substr(0, name.size() - 4) + ".png";
+  std::string side_list, error;
+  if (!jobview::RenderJobFile(folder + "/" + name, folder + "/." + png, read, &side_list, &error)) {
+    std::fprintf(stderr, "print_lab: no picture: %s\n", error.c_str());
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::rename(folder + "/." + png, folder + "/" + png, ec);
+}
+
 // Saves jobs whole: written under a dot name, then renamed, so readers never see half a job.
-FakePrinter::JobHandler JobSaver(const std::string& folder, const std::string& queue) {
+FakePrinter::JobHandler JobSaver(const std::string& folder, const std::string& queue,
+                                 const QueueOptions& options) {
   auto counter = std::make_shared<std::atomic<int>>(0);
-  return [folder, queue, counter](std::string job) {
+  return [folder, queue, options, counter](std::string job) {
     char number[16];
     std::snprintf(number, sizeof(number), "%03d", ++*counter);
     std::string name = queue + "-" + number + ".bin";
@@ -77,7 +95,11 @@ FakePrinter::JobHandler JobSaver(const std::string& folder, const std::string& q
     out.close();
     std::error_code ec;
     std::filesystem::rename(temp, folder + "/" + name, ec);
-    if (!out || ec) std::fprintf(stderr, "print_lab: cannot save %s\n", name.c_str());
+    if (!out || ec) {
+      std::fprintf(stderr, "print_lab: cannot save %s\n", name.c_str());
+      return;
+    }
+    SavePicture(folder, name, options);
   };
 }
 
@@ -139,7 +161,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (LabQueue& queue : queues) {
-    printers.push_back(std::make_unique<FakePrinter>(JobSaver(folder, queue.name)));
+    printers.push_back(std::make_unique<FakePrinter>(JobSaver(folder, queue.name, queue.options)));
     queue.options.device_uri = printers.back()->uri();
     if (!server.AddQueue(queue.name, queue.options)) {
       std::fprintf(stderr, "print_lab: cannot add queue %s\n", queue.name.c_str());

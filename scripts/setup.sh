@@ -10,7 +10,7 @@ packages=(
   libcups2-dev cups cups-client cups-ipp-utils cups-bsd
   libinih-dev
   libssl-dev openssl nginx-light curl
-  libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libzint-dev zbar-tools
+  libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libzint-dev zbar-tools libpng-dev
   printer-driver-dymo cups-filters ghostscript
   python3 file xxd
 )

@@ -13,8 +13,8 @@
 
 int main() {
   UseRawConsoleInput(0);
-  std::unique_ptr<Spooler> spooler = CreateCupsSpooler();
-  std::unique_ptr<SerialPorts> ports = CreateTermiosPorts();
+  std::unique_ptr<Spooler> spooler = CreateSystemSpooler();
+  std::unique_ptr<SerialPorts> ports = CreateSystemPorts();
   LabelService service(*spooler, *ports, StdoutReplyWriter());
   RunLabelLoop(0, service, kTracePath);
   std::this_thread::sleep_for(std::chrono::seconds(1));

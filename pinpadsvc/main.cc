@@ -9,7 +9,7 @@
 #include "pinpadsvc/pad_session.h"
 
 int main() {
-  std::unique_ptr<SerialPorts> ports = CreateTermiosPorts();
+  std::unique_ptr<SerialPorts> ports = CreateSystemPorts();
   PadLink link(*ports, SystemClock());
   PadSession session(link);
   ReplyWriter& writer = StdoutReplyWriter();

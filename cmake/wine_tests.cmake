@@ -15,10 +15,33 @@ add_test(NAME wine_prefix_stop
 set_tests_properties(wine_prefix_start PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 120)
 set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 
-foreach(target periphsvc_display_tests periphsvc_receipt_tests pinpadsvc_pty_tests
-               labelsvc_process_tests labelsvc_cups_tests)
+# Each suite with the cases wine cannot show left out; every one of them runs against the
+# Linux build. Why each is left out:
+# - DisplayProcessTest.ClaimedDisplayIsExclusive: wine does not refuse a second open of a
+#   COM port.
+# - PeriphsvcOutput.*: spawns the program itself rather than through the harness.
+# - periphsvc_receipt_tests (whole suite): wine's winspool gives the queue name as the driver
+#   name, so the receipt profile chosen by driver (and its init bytes) differs, and gives
+#   status 0 for a stopped queue and no printer-reported states.
+# - LabelCupsTest.MillimetreLabelReachesThePrinter, ThreeLabelRequestSendsTwoJobsInOrder:
+#   wine's default device mode reports 300 dpi, not the queue's resolution; and it submits
+#   a RAW document to a queue made from a PPD without the raw option, so CUPS filters it.
+# - LabelCupsTest.BadTemplatesAndPicturesSendNothing: the invalid-argument error is an errno
+#   value, whose system text differs on Windows.
+# - LabelCupsTest.SerialPrinterStatus, UsbPrinterStatus: wine's winspool gives every CUPS
+#   queue the port "CUPS:<queue>", never a COM or USB port.
+set(POS_WINE_SUITES
+  "periphsvc_display_tests|-DisplayProcessTest.ClaimedDisplayIsExclusive:PeriphsvcOutput.*"
+  "pinpadsvc_pty_tests|*"
+  "labelsvc_process_tests|*"
+  "labelsvc_cups_tests|-LabelCupsTest.MillimetreLabelReachesThePrinter:LabelCupsTest.ThreeLabelRequestSendsTwoJobsInOrder:LabelCupsTest.BadTemplatesAndPicturesSendNothing:LabelCupsTest.SerialPrinterStatus:LabelCupsTest.UsbPrinterStatus"
+)
+foreach(suite ${POS_WINE_SUITES})
+  string(REPLACE "|" ";" parts "${suite}")
+  list(GET parts 0 target)
+  list(GET parts 1 filter)
   if(TARGET ${target})
-    add_test(NAME wine_${target} COMMAND ${target})
+    add_test(NAME wine_${target} COMMAND ${target} --gtest_filter=${filter})
     set_tests_properties(wine_${target} PROPERTIES
       ENVIRONMENT "POS_WINDOWS_BIN_DIR=${POS_WINDOWS_BIN_DIR};WINEPREFIX=${POS_WINE_PREFIX};WINEDEBUG=-all;DISPLAY="
       FIXTURES_REQUIRED wine_prefix

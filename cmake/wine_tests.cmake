@@ -9,7 +9,8 @@ endif()
 
 set(POS_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 add_test(NAME wine_prefix_start
-  COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh start ${POS_WINE_PREFIX})
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh start ${POS_WINE_PREFIX}
+    ${POS_WINDOWS_BIN_DIR})
 add_test(NAME wine_prefix_stop
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh stop ${POS_WINE_PREFIX})
 set_tests_properties(wine_prefix_start PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 120)

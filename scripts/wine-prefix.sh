@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The wine prefix the Windows process tests run in: "start DIR" makes a fresh prefix in DIR
-# and leaves its server running (persistent, so each program start costs a fraction of a
+# The wine prefix the Windows process tests run in: "start DIR [BIN]" makes a fresh prefix in
+# DIR and leaves its server running (persistent, so each program start costs a fraction of a
 # second, and wine's helpers do not hold the tests' pipes); "stop DIR" stops that server and
 # removes the prefix.
 set -euo pipefail
@@ -17,6 +17,11 @@ case $action in
     # Its output must not be the caller's: ctest waits for those pipes to close.
     "$wine_dir/wineserver64" -p </dev/null >/dev/null 2>&1
     "$wine_dir/wine64" wineboot -i </dev/null >/dev/null 2>&1
+    # Each program's first start in a prefix is slow and has lost a reply of a request
+    # split across writes; start each once with no input before the tests do.
+    for program in "${3:-}"/*.exe; do
+      [ -f "$program" ] && "$wine_dir/wine64" "$program" </dev/null >/dev/null 2>&1 || true
+    done
     ;;
   stop)
     "$wine_dir/wineserver64" -k 2>/dev/null || true

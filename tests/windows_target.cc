@@ -1,5 +1,6 @@
 #include "tests/windows_target.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>

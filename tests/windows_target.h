@@ -1,9 +1,8 @@
 // The process tests drive either build: the Linux programs, or (with POS_WINDOWS_BIN_DIR
 // set) the Windows programs under wine, in the prefix WINEPREFIX names, whose server the
-// test run started (scripts/wine-prefix.sh). The same cases then hold both to the same bytes.
+// test run started (scripts/wine-prefix.sh). The same cases then hold both to the same bytes;
+// the cases wine cannot show are listed, with their reasons, in cmake/wine_tests.cmake.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -21,9 +20,3 @@ std::string WineLoader();
 void MapWinePort(int number, const std::string& device);
 void UnmapWinePort(int number);
 
-/// Skips a case that wine cannot show; the reason names what wine does differently. The
-/// case still runs against the Linux build.
-#define SKIP_UNDER_WINE(reason)                                                    \
-  do {                                                                             \
-    if (TestingWindowsPrograms()) GTEST_SKIP() << "not shown under wine: " << reason; \
-  } while (0)

@@ -13,9 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kComPrefix = "COM";
-constexpr std::string_view kDevicePrefix = "\\\\.\\";
 constexpr const char* kGenericDescription = "Communications Port";
-constexpr unsigned kMaxComNumber = 999999;
 // How far up from a tty's device node the description is looked for: a USB serial
 // port sits below its interface, which sits below the USB device.
 constexpr int kDescriptionLevels = 4;
@@ -105,23 +103,6 @@ void ListDevices(std::vector<std::pair<unsigned, PresentPort>>* found) {
 }
 
 }  // namespace
-
-std::optional<unsigned> ComPortNumber(std::string_view name) {
-  if (name.starts_with(kDevicePrefix)) name.remove_prefix(kDevicePrefix.size());
-  if (name.size() <= kComPrefix.size()) return std::nullopt;
-  for (std::size_t i = 0; i < kComPrefix.size(); ++i) {
-    if (::toupper(static_cast<unsigned char>(name[i])) != kComPrefix[i]) return std::nullopt;
-  }
-  std::string_view digits = name.substr(kComPrefix.size());
-  if (digits.front() == '0') return std::nullopt;
-  unsigned number = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + static_cast<unsigned>(c - '0');
-    if (number > kMaxComNumber) return std::nullopt;
-  }
-  return number;
-}
 
 std::string ResolvePortName(std::string_view name) {
   std::optional<unsigned> number = ComPortNumber(name);

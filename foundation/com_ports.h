@@ -12,6 +12,8 @@
 #include "foundation/serial_port.h"
 
 inline constexpr const char* kPortsDirVariable = "POS_PORTS_DIR";
+/// The highest COM number a name may carry.
+inline constexpr unsigned kMaxComNumber = 999999;
 
 /// n for "COMn" or "\\.\COMn" (any letter case, n from 1 without leading zeros);
 /// nothing for any other name.

@@ -1,11 +1,8 @@
 #include "foundation/error_text.h"
 
-#include <string.h>
-
 #include <cstdio>
 
 namespace {
-constexpr std::size_t kMaxSystemText = 2000;
 constexpr const char* kUnknownError = "Unknown error";
 
 const char* TableText(ResultCode code, const ServiceErrorTable& table) {
@@ -15,16 +12,6 @@ const char* TableText(ResultCode code, const ServiceErrorTable& table) {
   return kUnknownError;
 }
 }  // namespace
-
-std::string SystemErrorText(int err) {
-  char buf[512];
-  // GNU strerror_r may return a static text instead of filling buf.
-  const char* text = strerror_r(err, buf, sizeof buf);
-  std::string s(text ? text : "");
-  if (s.size() > kMaxSystemText) s.resize(kMaxSystemText);
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
 
 std::string formatErrorText(ResultCode code, const ServiceErrorTable& table, std::size_t max_len) {
   char prefix[32];

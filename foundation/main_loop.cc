@@ -1,22 +1,12 @@
 #include "foundation/main_loop.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <string_view>
 
-namespace {
+#include "foundation/std_streams.h"
 
-// One read(2); 0 at end of input or on an error other than EINTR.
-std::size_t ReadSome(int fd, char* into, std::size_t size) {
-  for (;;) {
-    ssize_t n = read(fd, into, size);
-    if (n < 0 && errno == EINTR) continue;
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
-  }
-}
+namespace {
 
 bool EndsWithLineEnd(std::string_view text) {
   return !text.empty() && (text.back() == '\n' || text.back() == '\r');
@@ -36,7 +26,7 @@ bool RunMainLoop(int fd, const ReadPolicy& policy, const ChunkDispatcher& dispat
   // Left uninitialised: a large buffer's pages cost memory only once input reaches them.
   std::unique_ptr<char[]> buffer(new char[capacity + 1]);  // + the terminating NUL
   for (;;) {
-    std::size_t length = ReadSome(fd, buffer.get(), policy.read_size);
+    std::size_t length = ReadInput(fd, buffer.get(), policy.read_size);
     if (length == 0) return true;
     BraceBalance balance(policy.backslash);
     balance.Feed(std::string_view(buffer.get(), length));
@@ -44,7 +34,7 @@ bool RunMainLoop(int fd, const ReadPolicy& policy, const ChunkDispatcher& dispat
     while (length < capacity &&
            WantsMore(policy, balance, std::string_view(buffer.get(), length))) {
       std::size_t more =
-          ReadSome(fd, buffer.get() + length, std::min(policy.read_size, capacity - length));
+          ReadInput(fd, buffer.get() + length, std::min(policy.read_size, capacity - length));
       if (more == 0) {
         ended = true;
         break;

@@ -77,9 +77,3 @@ bool DecodePng(std::string_view b, GreyPicture* picture) {
   }
   return true;
 }
-
-bool DecodePicture(std::string_view bytes, GreyPicture* picture) {
-  if (bytes.starts_with("BM")) return DecodeBmp(bytes, picture);
-  if (bytes.starts_with(kSignature)) return DecodePng(bytes, picture);
-  return false;
-}

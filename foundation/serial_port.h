@@ -81,5 +81,8 @@ class SerialPorts {
 /// COM1, COM2, ...), falling back to COMn = /dev/ttyS(n-1).
 std::unique_ptr<SerialPorts> CreateTermiosPorts();
 
+/// The platform's ports: termios on Linux, the communications API on Windows.
+std::unique_ptr<SerialPorts> CreateSystemPorts();
+
 /// The device path that "COMn" (or "\\.\COMn") names; other names are returned unchanged.
 [[nodiscard]] std::string ResolvePortName(std::string_view name);

@@ -269,3 +269,5 @@ class TermiosPorts final : public SerialPorts {
 }  // namespace
 
 std::unique_ptr<SerialPorts> CreateTermiosPorts() { return std::make_unique<TermiosPorts>(); }
+
+std::unique_ptr<SerialPorts> CreateSystemPorts() { return CreateTermiosPorts(); }

@@ -71,6 +71,9 @@ class Spooler {
 /// The CUPS spooler (honours CUPS_SERVER).
 std::unique_ptr<Spooler> CreateCupsSpooler();
 
+/// The platform's spooler: CUPS on Linux, winspool on Windows.
+std::unique_ptr<Spooler> CreateSystemSpooler();
+
 /// Sends `bytes` as one RAW job named `document_name` to the printer `name`: open, the
 /// whole bracket, close. The first failing call ends the bracket and is returned.
 [[nodiscard]] ResultCode SendRawJob(Spooler& spooler, std::string_view name,

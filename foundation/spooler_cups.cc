@@ -485,3 +485,5 @@ class CupsSpooler final : public Spooler {
 }  // namespace
 
 std::unique_ptr<Spooler> CreateCupsSpooler() { return std::make_unique<CupsSpooler>(); }
+
+std::unique_ptr<Spooler> CreateSystemSpooler() { return CreateCupsSpooler(); }

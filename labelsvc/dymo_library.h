@@ -1,5 +1,7 @@
-// Binding the label library liblabels.so: loaded once per process from the executable's
-// folder, its 29 entry points looked up by name for every DYMO job.
+// Binding the label library (liblabels.so on Linux, Labels.dll on Windows): loaded once
+// per process from the executable's folder, its 29 entry points looked up by name for every
+// DYMO job. The loading itself is per platform (dymo_library_posix.cc,
+// dymo_library_windows.cc).
 #pragma once
 
 #include <array>
@@ -11,7 +13,8 @@
 #include "labelsvc/labels/labels_api.h"
 
 inline constexpr ResultCode kDymoLibraryMissing = 214;  // "labels.dll not found"
-inline constexpr const char* kDymoLibraryFile = "liblabels.so";
+/// The library's file name on this platform.
+extern const char* const kDymoLibraryFile;
 inline constexpr int kDymoEntryPointCount = 29;
 
 /// The entry point names, in look-up order.
@@ -31,6 +34,13 @@ struct DymoSdk {
 
 /// The folder of the running executable followed by `suffix` ("/liblabels.so").
 std::string ModuleDirPath(std::string_view suffix);
+
+/// The library at `path`, loaded once per process and never unloaded; null when it cannot
+/// be loaded.
+void* LoadDymoLibrary(const std::string& path);
+
+/// The address of `name` in `library`, or null.
+void* DymoLibrarySymbol(void* library, const char* name);
 
 /// Loads the library at `path` unless one is loaded already (it is never unloaded), then
 /// looks up the 29 names into `sdk`. 214 when the library cannot be loaded or lacks one

@@ -1,10 +1,8 @@
 #include "labelsvc/label_loop.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <string_view>
 
+#include "foundation/console.h"
 #include "foundation/main_loop.h"
 #include "labelsvc/input_trace.h"
 
@@ -70,10 +68,4 @@ void RunLabelLoop(int fd, LabelService& service, const std::string& trace_path) 
   WriteTrace(trace_path, kTraceEndKey, dispatcher.last_text());
 }
 
-void UseRawConsoleInput(int fd) {
-  if (!isatty(fd)) return;
-  termios mode{};
-  if (tcgetattr(fd, &mode) != 0) return;
-  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  (void)tcsetattr(fd, TCSANOW, &mode);
-}
+void UseRawConsoleInput(int fd) { (void)PrepareConsoleInput(fd); }

@@ -1,11 +1,10 @@
 // labelsvc: prints labels from templates on EPL2 (Zebra) and DYMO printers; sets media,
 // calibrates and reports printer status. Requests on standard input, replies on standard
 // output.
-#include <signal.h>
-
 #include <chrono>
 #include <thread>
 
+#include "foundation/console.h"
 #include "foundation/reply_writer.h"
 #include "foundation/serial_port.h"
 #include "foundation/spooler.h"
@@ -16,10 +15,10 @@
 int main() {
   // A front-end that stopped reading must not end the service (a print job could be cut
   // half-way): failed reply writes are ignored.
-  signal(SIGPIPE, SIG_IGN);
+  IgnoreBrokenPipe();
   UseRawConsoleInput(0);
-  std::unique_ptr<Spooler> spooler = CreateCupsSpooler();
-  std::unique_ptr<SerialPorts> ports = CreateTermiosPorts();
+  std::unique_ptr<Spooler> spooler = CreateSystemSpooler();
+  std::unique_ptr<SerialPorts> ports = CreateSystemPorts();
   LabelService service(*spooler, *ports, StdoutReplyWriter());
   RunLabelLoop(0, service, kTracePath);
   std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -1,13 +1,11 @@
 // periphsvc: the POS peripheral service. Wiring only: the platform backends, the device
 // table, the command loop on standard input.
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
+#include "foundation/console.h"
 #include "foundation/main_loop.h"
 #include "foundation/reply_writer.h"
 #include "foundation/serial_port.h"
@@ -23,26 +21,17 @@ constexpr std::size_t kPipeReadSize = 10485760;
 constexpr std::size_t kConsoleReadSize = 25600;
 constexpr char kProfileFolder[] = "./Profiles";
 
-// Requests typed on a console arrive unbuffered and unechoed.
-void RawConsole() {
-  termios mode{};
-  if (tcgetattr(0, &mode) != 0) return;
-  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  (void)tcsetattr(0, TCSANOW, &mode);
-}
-
 }  // namespace
 
 int main() {
-  // A front-end that stopped reading must not end the service: failed writes are ignored
-  // (libcups happens to ignore SIGPIPE too; do not depend on that).
-  signal(SIGPIPE, SIG_IGN);
-  const bool console = isatty(0) != 0;
-  if (console) RawConsole();
+  // A front-end that stopped reading must not end the service: failed writes are ignored.
+  IgnoreBrokenPipe();
+  // Requests typed on a console arrive unbuffered and unechoed.
+  const bool console = PrepareConsoleInput(0);
 
   // Scroll workers use these until the process ends: they are never destroyed.
-  auto* spooler = CreateCupsSpooler().release();
-  auto* ports = CreateTermiosPorts().release();
+  auto* spooler = CreateSystemSpooler().release();
+  auto* ports = CreateSystemPorts().release();
   auto* table = new DeviceTable;
   auto* connector = CreateSocketConnector().release();
   auto* connections =
@@ -63,5 +52,5 @@ int main() {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   display->StopWorkers();
   // The objects the workers used are left to the end of the process.
-  _exit(0);
+  std::_Exit(0);
 }

@@ -1,8 +1,7 @@
 // pinpadsvc: the PIN pad service. Wiring only: the real serial ports, the steady clock and
 // standard input and output.
-#include <signal.h>
-
 #include "foundation/clock.h"
+#include "foundation/console.h"
 #include "foundation/main_loop.h"
 #include "foundation/reply_writer.h"
 #include "foundation/serial_port.h"
@@ -13,8 +12,8 @@
 int main() {
   // A front-end that stopped reading must not end the service in the middle of a pad
   // exchange: failed reply writes are ignored.
-  signal(SIGPIPE, SIG_IGN);
-  std::unique_ptr<SerialPorts> ports = CreateTermiosPorts();
+  IgnoreBrokenPipe();
+  std::unique_ptr<SerialPorts> ports = CreateSystemPorts();
   PadLink link(*ports, SystemClock());
   PadSession session(link);
   ReplyWriter& writer = StdoutReplyWriter();

@@ -13,6 +13,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libzint-dev zbar-tools libpng-dev
   printer-driver-dymo cups-filters ghostscript
   python3 file xxd
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()

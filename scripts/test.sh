@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in a normal build, once under AddressSanitizer
-# and UndefinedBehaviorSanitizer. Installs what it needs first.
+# and UndefinedBehaviorSanitizer; builds the Windows programs.
+# Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,6 +14,17 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
-run_suite build -DPOS_WERROR=ON
+# The Windows programs (mingw-w64) are always built, warnings as errors, so the shared
+# sources keep building for both platforms. Their wine suite (the normal build's process
+# tests driving the .exe files) runs with POS_WINE_TESTS=1: receipts under wine are not yet
+# held to the Linux bytes, so it is not part of the pass/fail run.
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DPOS_WERROR=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build build-windows -j "$jobs"
+wine_suite=(-DPOS_WINDOWS_BIN_DIR=)
+if [ "${POS_WINE_TESTS:-0}" = 1 ]; then
+  wine_suite=(-DPOS_WINDOWS_BIN_DIR="$PWD/build-windows/bin")
+fi
+run_suite build -DPOS_WERROR=ON "${wine_suite[@]}"
 # The sanitizer build uses clang, whose -Wthread-safety also checks the annotated locks.
 CC=clang CXX=clang++ run_suite build-asan -DPOS_SANITIZE=ON -DPOS_WERROR=ON -DCMAKE_BUILD_TYPE=Debug

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tests/windows_target.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -144,6 +146,7 @@ TempPortsFolder::TempPortsFolder() {
 }
 
 TempPortsFolder::~TempPortsFolder() {
+  for (int number : wine_ports_) UnmapWinePort(number);
   if (had_previous_) {
     setenv(kPortsDirVariable, previous_.c_str(), 1);
   } else {
@@ -158,9 +161,14 @@ void TempPortsFolder::Map(int number, const std::string& device) {
   std::error_code ec;
   std::filesystem::create_symlink(device, path_ + "/COM" + std::to_string(number), ec);
   if (ec) ADD_FAILURE() << "cannot map COM" << number << ": " << ec.message();
+  if (TestingWindowsPrograms()) {
+    MapWinePort(number, device);
+    wine_ports_.insert(number);
+  }
 }
 
 void TempPortsFolder::Unmap(int number) {
   std::error_code ec;
   std::filesystem::remove(path_ + "/COM" + std::to_string(number), ec);
+  if (wine_ports_.erase(number) != 0) UnmapWinePort(number);
 }

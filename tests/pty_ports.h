@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <set>
 #include <string>
 
 class PtyDevice {
@@ -46,6 +47,7 @@ class TempPortsFolder {
 
  private:
   std::string path_;
+  std::set<int> wine_ports_;  // ports also mapped in the wine prefix
   std::string previous_;
   bool had_previous_ = false;
 };

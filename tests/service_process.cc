@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/windows_target.h"
+
 extern char** environ;
 
 std::unique_ptr<ServiceProcess> ServiceProcess::Start(const std::string& program_path,
@@ -39,7 +41,12 @@ std::unique_ptr<ServiceProcess> ServiceProcess::Start(const std::string& program
     if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(126);
     for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     signal(SIGPIPE, SIG_DFL);
-    execl(program_path.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
+    if (program_path.ends_with(".exe")) {
+      const std::string wine = WineLoader();
+      execl(wine.c_str(), wine.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
+    } else {
+      execl(program_path.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   close(in_pipe[0]);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/windows_target.h"
+
 namespace {
 std::string EnvOr(const char* name, const char* fallback) {
   const char* v = getenv(name);
@@ -15,6 +17,10 @@ std::string EnvOr(const char* name, const char* fallback) {
 }  // namespace
 
 std::string BinPath(const std::string& program) {
+  if (TestingWindowsPrograms() &&
+      (program == "periphsvc" || program == "pinpadsvc" || program == "labelsvc")) {
+    return WindowsProgramPath(program);
+  }
   return EnvOr("POS_BIN_DIR", POS_DEFAULT_BIN_DIR) + "/" + program;
 }
 

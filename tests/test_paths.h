@@ -3,7 +3,8 @@
 
 #include <string>
 
-/// build/bin/<program> of the build the test belongs to (POS_BIN_DIR overrides).
+/// build/bin/<program> of the build the test belongs to (POS_BIN_DIR overrides); a service
+/// program of the Windows build when the tests drive that one (tests/windows_target.h).
 std::string BinPath(const std::string& program);
 /// <source root>/<relative> (POS_SOURCE_DIR overrides).
 std::string SourcePath(const std::string& relative);

@@ -1,0 +1,55 @@
+# The process tests once more against the Windows programs, under wine: configure the Linux
+# build with -DPOS_WINDOWS_BIN_DIR=<build-windows/bin> (scripts/test.sh does with
+# POS_WINE_TESTS=1). One prefix for the run, made fresh by the first test and removed by the last; the cases run one at
+# a time, as the prefix's COM port links are shared.
+set(POS_WINDOWS_BIN_DIR "" CACHE PATH "Folder of the Windows programs to test under wine")
+if(NOT POS_WINDOWS_BIN_DIR)
+  return()
+endif()
+
+set(POS_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+add_test(NAME wine_prefix_start
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh start ${POS_WINE_PREFIX}
+    ${POS_WINDOWS_BIN_DIR})
+add_test(NAME wine_prefix_stop
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh stop ${POS_WINE_PREFIX})
+set_tests_properties(wine_prefix_start PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 120)
+set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
+
+# Each suite with the cases wine cannot show left out; every one of them runs against the
+# Linux build. Why each is left out:
+# - DisplayProcessTest.ClaimedDisplayIsExclusive: wine does not refuse a second open of a
+#   COM port.
+# - PeriphsvcOutput.*: spawns the program itself rather than through the harness.
+# - periphsvc_receipt_tests (whole suite): wine's winspool gives the queue name as the driver
+#   name, so the receipt profile chosen by driver (and its init bytes) differs, and gives
+#   status 0 for a stopped queue and no printer-reported states.
+# - LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce: passes when its suite runs alone
+#   in a fresh prefix, but after the other suites the program's first reply does not come
+#   within the case's 10 s; not yet understood.
+# - LabelCupsTest.MillimetreLabelReachesThePrinter, ThreeLabelRequestSendsTwoJobsInOrder:
+#   wine's default device mode reports 300 dpi, not the queue's resolution; and it submits
+#   a RAW document to a queue made from a PPD without the raw option, so CUPS filters it.
+# - LabelCupsTest.BadTemplatesAndPicturesSendNothing: the invalid-argument error is an errno
+#   value, whose system text differs on Windows.
+# - LabelCupsTest.SerialPrinterStatus, UsbPrinterStatus: wine's winspool gives every CUPS
+#   queue the port "CUPS:<queue>", never a COM or USB port.
+set(POS_WINE_SUITES
+  "periphsvc_display_tests|-DisplayProcessTest.ClaimedDisplayIsExclusive:PeriphsvcOutput.*"
+  "pinpadsvc_pty_tests|*"
+  "labelsvc_process_tests|-LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce"
+  "labelsvc_cups_tests|-LabelCupsTest.MillimetreLabelReachesThePrinter:LabelCupsTest.ThreeLabelRequestSendsTwoJobsInOrder:LabelCupsTest.BadTemplatesAndPicturesSendNothing:LabelCupsTest.SerialPrinterStatus:LabelCupsTest.UsbPrinterStatus"
+)
+foreach(suite ${POS_WINE_SUITES})
+  string(REPLACE "|" ";" parts "${suite}")
+  list(GET parts 0 target)
+  list(GET parts 1 filter)
+  if(TARGET ${target})
+    add_test(NAME wine_${target} COMMAND ${target} --gtest_filter=${filter})
+    set_tests_properties(wine_${target} PROPERTIES
+      ENVIRONMENT "POS_WINDOWS_BIN_DIR=${POS_WINDOWS_BIN_DIR};WINEPREFIX=${POS_WINE_PREFIX};WINEDEBUG=-all;DISPLAY="
+      FIXTURES_REQUIRED wine_prefix
+      RESOURCE_LOCK wine_prefix
+      TIMEOUT 600)
+  endif()
+endforeach()

@@ -1,0 +1,33 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "labelsvc/dymo_library.h"
+
+const char* const kDymoLibraryFile = "Labels.dll";
+
+namespace {
+HMODULE g_library = nullptr;  // process-wide, never unloaded
+}  // namespace
+
+std::string ModuleDirPath(std::string_view suffix) {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string dir = length > 0 && length < sizeof path ? std::string(path, length) : ".";
+  const size_t slash = dir.find_last_of("\\/");
+  dir.resize(slash == std::string::npos ? 0 : slash);
+  return dir.append(suffix);
+}
+
+void* LoadDymoLibrary(const std::string& path) {
+  if (g_library == nullptr) {
+    std::string native = path;
+    std::replace(native.begin(), native.end(), '/', '\\');
+    g_library = LoadLibraryA(native.c_str());
+  }
+  return reinterpret_cast<void*>(g_library);
+}
+
+void* DymoLibrarySymbol(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}

@@ -21,9 +21,20 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 # - DisplayProcessTest.ClaimedDisplayIsExclusive: wine does not refuse a second open of a
 #   COM port.
 # - PeriphsvcOutput.*: spawns the program itself rather than through the harness.
-# - periphsvc_receipt_tests (whole suite): wine's winspool gives the queue name as the driver
-#   name, so the receipt profile chosen by driver (and its init bytes) differs, and gives
-#   status 0 for a stopped queue and no printer-reported states.
+# - ReceiptProcessTest.AnUnknownDriverTakesTheDefaultProfile: wine's winspool gives the queue
+#   name as the driver name, so a queue's profile comes from its name or the default only
+#   (the suite's default profile holds the Epson init bytes under wine for that reason).
+# - ReceiptProcessTest.ImagesAreScaledToThePrintableWidth: wine's default device mode reports
+#   300 dpi, not the queue's 180, so the printable width in dots differs.
+# - ReceiptProcessTest.AFifoAsImageIsRefusedWithoutBlocking: Windows has no FIFOs; wine opens
+#   the file as no bitmap and answers with that error instead.
+# - ReceiptProcessTest.PrinterStates, StatusQueriesNeverTouchAReceipt: wine's winspool gives
+#   status 0 for a stopped queue and passes on none of the printer's state reasons.
+# - ReceiptProcessTest.NetworkPrinterReportsDrawerAndPaper, SilentOrGarbledPrinterChangesNothing:
+#   wine's winspool gives every CUPS queue the port "CUPS:<queue>", never the printer's
+#   network address, so no status is asked of the printer.
+# - ReceiptProcessTest.TheDeviceListFollowsThePrintServer: wine's winspool gives the queue name
+#   as the description, and keeps listing queues removed from the print server.
 # - LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce: passes when its suite runs alone
 #   in a fresh prefix, but after the other suites the program's first reply does not come
 #   within the case's 10 s; not yet understood.
@@ -37,6 +48,7 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 set(POS_WINE_SUITES
   "periphsvc_display_tests|-DisplayProcessTest.ClaimedDisplayIsExclusive:PeriphsvcOutput.*"
   "pinpadsvc_pty_tests|*"
+  "periphsvc_receipt_tests|-ReceiptProcessTest.AnUnknownDriverTakesTheDefaultProfile:ReceiptProcessTest.ImagesAreScaledToThePrintableWidth:ReceiptProcessTest.AFifoAsImageIsRefusedWithoutBlocking:ReceiptProcessTest.PrinterStates:ReceiptProcessTest.StatusQueriesNeverTouchAReceipt:ReceiptProcessTest.NetworkPrinterReportsDrawerAndPaper:ReceiptProcessTest.SilentOrGarbledPrinterChangesNothing:ReceiptProcessTest.TheDeviceListFollowsThePrintServer"
   "labelsvc_process_tests|-LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce"
   "labelsvc_cups_tests|-LabelCupsTest.MillimetreLabelReachesThePrinter:LabelCupsTest.ThreeLabelRequestSendsTwoJobsInOrder:LabelCupsTest.BadTemplatesAndPicturesSendNothing:LabelCupsTest.SerialPrinterStatus:LabelCupsTest.UsbPrinterStatus"
 )

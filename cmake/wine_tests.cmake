@@ -43,6 +43,11 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 #   a RAW document to a queue made from a PPD without the raw option, so CUPS filters it.
 # - LabelCupsTest.BadTemplatesAndPicturesSendNothing: the invalid-argument error is an errno
 #   value, whose system text differs on Windows.
+# - LabelCupsTest.FifoTemplatesAndPicturesAreRefusedWithoutBlocking: Windows has no FIFOs;
+#   wine reads the template as empty, and the picture's invalid-argument error is an errno
+#   value, whose system text differs on Windows.
+# - LabelCupsTest.ControlBytesAndBareQuotesInDataSendNothing: its closing label's dimensions
+#   come from the queue's resolution, which wine's default device mode gives as 300 dpi.
 # - LabelCupsTest.SerialPrinterStatus, UsbPrinterStatus: wine's winspool gives every CUPS
 #   queue the port "CUPS:<queue>", never a COM or USB port.
 set(POS_WINE_SUITES
@@ -50,7 +55,7 @@ set(POS_WINE_SUITES
   "pinpadsvc_pty_tests|*"
   "periphsvc_receipt_tests|-ReceiptProcessTest.AnUnknownDriverTakesTheDefaultProfile:ReceiptProcessTest.ImagesAreScaledToThePrintableWidth:ReceiptProcessTest.AFifoAsImageIsRefusedWithoutBlocking:ReceiptProcessTest.PrinterStates:ReceiptProcessTest.StatusQueriesNeverTouchAReceipt:ReceiptProcessTest.NetworkPrinterReportsDrawerAndPaper:ReceiptProcessTest.SilentOrGarbledPrinterChangesNothing:ReceiptProcessTest.TheDeviceListFollowsThePrintServer"
   "labelsvc_process_tests|-LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce"
-  "labelsvc_cups_tests|-LabelCupsTest.MillimetreLabelReachesThePrinter:LabelCupsTest.ThreeLabelRequestSendsTwoJobsInOrder:LabelCupsTest.BadTemplatesAndPicturesSendNothing:LabelCupsTest.SerialPrinterStatus:LabelCupsTest.UsbPrinterStatus"
+  "labelsvc_cups_tests|-LabelCupsTest.MillimetreLabelReachesThePrinter:LabelCupsTest.ThreeLabelRequestSendsTwoJobsInOrder:LabelCupsTest.BadTemplatesAndPicturesSendNothing:LabelCupsTest.FifoTemplatesAndPicturesAreRefusedWithoutBlocking:LabelCupsTest.ControlBytesAndBareQuotesInDataSendNothing:LabelCupsTest.SerialPrinterStatus:LabelCupsTest.UsbPrinterStatus"
 )
 foreach(suite ${POS_WINE_SUITES})
   string(REPLACE "|" ";" parts "${suite}")

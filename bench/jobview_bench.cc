@@ -44,10 +44,13 @@ std::string ReceiptJob() {
 std::string LabelJob() {
   std::string job = "N\r\nI8,A,001\r\nR0,0\r\nq812\r\nS2\r\nD7\r\nZB\r\nLW0,0,0,1218\r\n";
   for (int i = 0; i < 40; ++i) {
-    job += "A" + std::to_string(20 + (i % 2) * 400) + "," + std::to_string(20 + (i / 2) * 28) + ",0," +
-           std::to_string(1 + i % 4) + ",1,1,N,\"Field " + std::to_string(i) + " Gr\xFC\xDF" "e\"\r\n";
+    job += "A" + std::to_string(20 + (i % 2) * 400) + "," + std::to_string(20 + (i / 2) * 28) +
+           ",0," + std::to_string(1 + i % 4) + ",1,1,N,\"Field " + std::to_string(i) +
+           " Gr\xFC\xDF"
+           "e\"\r\n";
   }
-  job += "B20,600,0,1,3,6,120,B,\"SHIP-000123456\"\r\nB450,600,0,E30,3,6,120,B,\"590123412345\"\r\n";
+  job +=
+      "B20,600,0,1,3,6,120,B,\"SHIP-000123456\"\r\nB450,600,0,E30,3,6,120,B,\"590123412345\"\r\n";
   job += "b20,800,Q,s8,eM,\"https://example.com/parcel/000123456\"\r\n";
   job += "X10,10,4,802,1208\r\nLO10,580,792,4\r\nLS400,800,3,790,1190\r\n";
   std::string graphic(50 * 300, '\0');
@@ -58,19 +61,22 @@ std::string LabelJob() {
 
 std::string ReceiptPostScript() {
   const double height = kReceiptLines * kLineDots * 72.0 / 203 + 72;
-  std::string ps = "%!PS\n<< /PageSize [204 " + std::to_string(static_cast<int>(height)) + "] >> setpagedevice\n";
+  std::string ps = "%!PS\n<< /PageSize [204 " + std::to_string(static_cast<int>(height)) +
+                   "] >> setpagedevice\n";
   ps += "/Courier findfont 8.5 scalefont setfont\n";
   for (int i = 0; i < kReceiptLines; ++i) {
-    ps += "2 " + std::to_string(height - (i + 1) * kLineDots * 72.0 / 203) + " moveto (Coffee, large              2.80) show\n";
+    ps += "2 " + std::to_string(height - (i + 1) * kLineDots * 72.0 / 203) +
+          " moveto (Coffee, large              2.80) show\n";
   }
   return ps + "showpage\n";
 }
 
 std::string LabelPostScript() {
-  std::string ps = "%!PS\n<< /PageSize [288 432] >> setpagedevice\n/Courier findfont 9 scalefont setfont\n";
+  std::string ps =
+      "%!PS\n<< /PageSize [288 432] >> setpagedevice\n/Courier findfont 9 scalefont setfont\n";
   for (int i = 0; i < 40; ++i) {
-    ps += std::to_string(8 + (i % 2) * 140) + " " + std::to_string(420 - (i / 2) * 10) + " moveto (Field " +
-          std::to_string(i) + " Grusse) show\n";
+    ps += std::to_string(8 + (i % 2) * 140) + " " + std::to_string(420 - (i / 2) * 10) +
+          " moveto (Field " + std::to_string(i) + " Grusse) show\n";
   }
   for (int i = 0; i < 60; ++i) ps += std::to_string(8 + i * 2) + " 180 1 40 rectfill\n";  // bars
   ps += "4 4 280 424 rectstroke\n142 10 moveto 280 140 lineto stroke\n";
@@ -99,7 +105,8 @@ double TimeJobview(const std::string& job, const std::string& png) {
 }
 
 double TimeGhostscript(const std::string& ps_path, const std::string& png) {
-  const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pnggray -r203 -o '" + png + "' '" + ps_path + "'";
+  const std::string command =
+      "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pnggray -r203 -o '" + png + "' '" + ps_path + "'";
   double best = 1e9;
   for (int round = 0; round < kRounds; ++round) {
     const auto start = Clock::now();
@@ -129,9 +136,11 @@ int main() {
     row.gs = TimeGhostscript(ps, dir + "/gs.png");
   }
   std::filesystem::remove_all(dir);
-  std::printf("\nbest of %d            jobview      gs   ratio (goal: jobview well under 1 s)\n", kRounds);
+  std::printf("\nbest of %d            jobview      gs   ratio (goal: jobview well under 1 s)\n",
+              kRounds);
   for (const Row& row : rows) {
-    std::printf("%-20s %7.3f s %7.3f s  %.2f\n", row.name, row.jobview, row.gs, row.jobview / row.gs);
+    std::printf("%-20s %7.3f s %7.3f s  %.2f\n", row.name, row.jobview, row.gs,
+                row.jobview / row.gs);
   }
   return rows[0].jobview < 0 || rows[1].jobview < 0 || rows[0].gs < 0 || rows[1].gs < 0;
 }

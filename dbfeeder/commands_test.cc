@@ -45,7 +45,8 @@ TEST_F(CommandsTest, InitializeChecksItsParameters) {
        "{\"status\": \"Error: 0x000CA No parameter 'errorFolder'\",\"mid\":\"4\"}\r\n"},
       {init + e + d + "\"key\":\"k\"}\r\n",
        "{\"status\": \"Error: 0x000CD No parameter 'mid'\",\"mid\":\"\"}\r\n"},
-      {init + f + "\"mid\":\"6\"\r\n", "{\"status\": \"Error: 0x000C8 Bad JSON format\",\"mid\":\"6\"}\r\n"},
+      {init + f + "\"mid\":\"6\"\r\n",
+       "{\"status\": \"Error: 0x000C8 Bad JSON format\",\"mid\":\"6\"}\r\n"},
       {init + "\"mid\":\"7\",\"key\":\"" + std::string(256, 'k') + "\"}\r\n",
        "{\"status\": \"Error: 0x000C8 Bad JSON format\",\"mid\":\"7\"}\r\n"},
   };
@@ -56,7 +57,8 @@ TEST_F(CommandsTest, InitializeChecksItsParameters) {
 TEST_F(CommandsTest, InitializeCreatesAKeyedDatabaseThatTheToolOpensWithTheKey) {
   EXPECT_EQ(run_.Initialize(), "{\"status\":\"success\",\"mid\":\"1\"}\r\n");
   EXPECT_TRUE(std::filesystem::exists(run_.database()));
-  EXPECT_EQ(run_.Sql("CREATE TABLE items(id INTEGER, name TEXT); SELECT count(*) FROM items;"), "0\n");
+  EXPECT_EQ(run_.Sql("CREATE TABLE items(id INTEGER, name TEXT); SELECT count(*) FROM items;"),
+            "0\n");
   EXPECT_NE(Sqlcipher(run_.database(), "", "SELECT count(*) FROM items;"), "0\n");
   EXPECT_NE(Sqlcipher(run_.database(), "other", "SELECT count(*) FROM items;"), "0\n");
 }
@@ -64,12 +66,14 @@ TEST_F(CommandsTest, InitializeCreatesAKeyedDatabaseThatTheToolOpensWithTheKey) 
 TEST_F(CommandsTest, AWrongKeyIsAnsweredWithSqlitesMessageAndFilesFailWithIt) {
   ASSERT_EQ(run_.Sql("CREATE TABLE items(id INTEGER, name TEXT);"), "");
   run_.service().Write(run_.InitializeRequest("wrong-key-text", "8"));
-  EXPECT_EQ(run_.service().ReadLine(),
-            "{\"status\": \"Error: 0x0001A file is encrypted or is not a database\",\"mid\":\"8\"}\r\n");
+  EXPECT_EQ(
+      run_.service().ReadLine(),
+      "{\"status\": \"Error: 0x0001A file is encrypted or is not a database\",\"mid\":\"8\"}\r\n");
   // The connection is held all the same: a table file fails with the same error.
   run_.Drop("items.txt", "items\tid\t\t\nid\tname\n1\ta\n");
-  EXPECT_EQ(run_.NextLine(), UpdateLineFor("items", 0, 0, "items.txt",
-                                           "Error: 0x0001A file is encrypted or is not a database"));
+  EXPECT_EQ(run_.NextLine(),
+            UpdateLineFor("items", 0, 0, "items.txt",
+                          "Error: 0x0001A file is encrypted or is not a database"));
   EXPECT_EQ(run_.ErrorFolderNames().size(), 1u);
   run_.service().Write("{\"action\":\"shutdown\",\"mid\":\"9\"}\r\n");
   std::string rest = run_.service().ReadUntilQuiet(milliseconds(300));
@@ -164,16 +168,18 @@ TEST_F(CommandsTest, ARefusedRequestSwitchesNoFolder) {
 
 TEST_F(CommandsTest, AFailedSecondInitializeLeavesNoConnection) {
   ASSERT_EQ(run_.Initialize(), "{\"status\":\"success\",\"mid\":\"1\"}\r\n");
-  EXPECT_EQ(Ask("{\"action\":\"initialize\",\"folder\":\"" + run_.InFolder() + "\",\"mid\":\"2\"}\r\n"),
-            "{\"status\": \"Error: 0x000CB No parameter 'dataBase'\",\"mid\":\"2\"}\r\n");
+  EXPECT_EQ(
+      Ask("{\"action\":\"initialize\",\"folder\":\"" + run_.InFolder() + "\",\"mid\":\"2\"}\r\n"),
+      "{\"status\": \"Error: 0x000CB No parameter 'dataBase'\",\"mid\":\"2\"}\r\n");
   run_.Drop("items.txt", "items\tid\t\t\nid\tname\n1\ta\n");
   EXPECT_EQ(run_.service().ReadUntilQuiet(milliseconds(2500)), "");
   EXPECT_TRUE(std::filesystem::exists(run_.InFile("items.txt")));
 }
 
 TEST_F(CommandsTest, AMissingTableFolderIsLookedAtAgainQuietly) {
-  ASSERT_EQ(Ask("{\"action\":\"initialize\",\"folder\":\"" + run_.InFolder() + "/none\",\"errorFolder\":\"" +
-                run_.ErrorFolder() + "\",\"database\":\"" + run_.database() + "\",\"mid\":\"1\"}\r\n"),
+  ASSERT_EQ(Ask("{\"action\":\"initialize\",\"folder\":\"" + run_.InFolder() +
+                "/none\",\"errorFolder\":\"" + run_.ErrorFolder() + "\",\"database\":\"" +
+                run_.database() + "\",\"mid\":\"1\"}\r\n"),
             "{\"status\":\"success\",\"mid\":\"1\"}\r\n");
   EXPECT_EQ(run_.service().ReadUntilQuiet(milliseconds(2500)), "");
 }

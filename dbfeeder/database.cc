@@ -56,9 +56,7 @@ void Database::CreateIfEmpty() {
   if (empty) sqlite3_exec(handle_, "PRAGMA user_version = 0;", nullptr, nullptr, nullptr);
 }
 
-void Database::EnlargePageCache() {
-  sqlite3_exec(handle_, kPageCache, nullptr, nullptr, nullptr);
-}
+void Database::EnlargePageCache() { sqlite3_exec(handle_, kPageCache, nullptr, nullptr, nullptr); }
 
 void Database::Close() {
   if (handle_ == nullptr) return;

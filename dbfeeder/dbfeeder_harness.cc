@@ -89,7 +89,8 @@ std::vector<std::string> DbfeederRun::ErrorFolderNames() const {
 
 std::string UpdateLineFor(const std::string& table, int rows, int error_line,
                           const std::string& file, const std::string& message) {
-  return "{\"status\":\"update\",\"table\":\"" + table + "\", \"rowCount\":" +
-         std::to_string(rows) + ", \"errorLine\":" + std::to_string(error_line) +
-         ", \"file\":\"" + file + "\", \"errorMessage\":\"" + message + "\"}\r\n";
+  return "{\"status\":\"update\",\"table\":\"" + table +
+         "\", \"rowCount\":" + std::to_string(rows) +
+         ", \"errorLine\":" + std::to_string(error_line) + ", \"file\":\"" + file +
+         "\", \"errorMessage\":\"" + message + "\"}\r\n";
 }

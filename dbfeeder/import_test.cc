@@ -60,7 +60,8 @@ TEST_F(ImportTest, LineEndsBlankLinesAndTrailingTabsGiveTheSameRows) {
                            "\n\nitems\tid\t\t\rid\tname\tnote\r\r1\ta\t\r2\tb\tc\r"}) {
     const std::string name = "f" + std::to_string(++n) + ".txt";
     EXPECT_EQ(Apply(name, text), UpdateLineFor("items", 2, 0, name, ""));
-    EXPECT_EQ(run_.Sql("SELECT id, name, quote(note) FROM items ORDER BY id;"), "1|a|''\n2|b|'c'\n");
+    EXPECT_EQ(run_.Sql("SELECT id, name, quote(note) FROM items ORDER BY id;"),
+              "1|a|''\n2|b|'c'\n");
   }
 }
 
@@ -69,8 +70,14 @@ TEST_F(ImportTest, HostileValuesAndNamesAreStoredExactlyAndTouchNoOtherRow) {
                      "INSERT INTO \"we\"\"ird\" VALUES (100, 'keep');"),
             "");
   const std::vector<std::string> values = {
-      "O'Brien", "say \"hi\"", "back\\slash\\", "a;b;", "x'); DROP TABLE \"we\"\"ird\"; --",
-      "' OR '1'='1", "\"; DELETE FROM \"we\"\"ird\"; --", "SELECT * FROM sqlite_master",
+      "O'Brien",
+      "say \"hi\"",
+      "back\\slash\\",
+      "a;b;",
+      "x'); DROP TABLE \"we\"\"ird\"; --",
+      "' OR '1'='1",
+      "\"; DELETE FROM \"we\"\"ird\"; --",
+      "SELECT * FROM sqlite_master",
   };
   std::string file = "we\"ird\tid\t\t\nid\tna;me\n";
   std::string expected;
@@ -111,10 +118,11 @@ TEST_F(ImportTest, AGroupInTheFileReplacesTheGroupInTheTable) {
 }
 
 TEST_F(ImportTest, AFailingFileIsRolledBackWholeAndMovedAside) {
-  ASSERT_EQ(run_.Sql("CREATE TABLE docs(id INTEGER, doc TEXT, origin TEXT, v TEXT CHECK (v <> 'bad'));"
-                     "INSERT INTO docs VALUES (1,'A','server','a1'),(2,'A','server','a2'),"
-                     "(3,'A','server','a3');"),
-            "");
+  ASSERT_EQ(
+      run_.Sql("CREATE TABLE docs(id INTEGER, doc TEXT, origin TEXT, v TEXT CHECK (v <> 'bad'));"
+               "INSERT INTO docs VALUES (1,'A','server','a1'),(2,'A','server','a2'),"
+               "(3,'A','server','a3');"),
+      "");
   const std::string before = run_.Sql("SELECT * FROM docs ORDER BY id;");
   const std::string header = "docs\tid\tdoc\torigin\nid\tdoc\torigin\tv\n";
   // Found by the checking pass, after the group's deletions: they are undone.
@@ -124,8 +132,9 @@ TEST_F(ImportTest, AFailingFileIsRolledBackWholeAndMovedAside) {
                           "Error: 0x000D1 The number of data in the row is not equal to the "
                           "number of fields"));
   // Found by the applying pass at its third row, after two rows were written.
-  EXPECT_EQ(Apply("check.txt", header + "1\tA\tserver\tx\n5\tA\tserver\ty\n6\tA\tserver\tbad\n"),
-            UpdateLineFor("docs", 0, 3, "check.txt", "Error: 0x00013 CHECK constraint failed: docs"));
+  EXPECT_EQ(
+      Apply("check.txt", header + "1\tA\tserver\tx\n5\tA\tserver\ty\n6\tA\tserver\tbad\n"),
+      UpdateLineFor("docs", 0, 3, "check.txt", "Error: 0x00013 CHECK constraint failed: docs"));
   EXPECT_EQ(run_.Sql("SELECT * FROM docs ORDER BY id;"), before);
   const auto names = run_.ErrorFolderNames();
   ASSERT_EQ(names.size(), 2u);
@@ -145,7 +154,8 @@ TEST_F(ImportTest, BadHeadersAndColumnLinesFailWithAClearMessage) {
     std::string message;
   } cases[] = {
       {"items\tid\t\n", "", "Error: 0x000CF The first line does not contain 4 fields"},
-      {"items\tid\t\t\t\nid\tname\n", "", "Error: 0x000CF The first line does not contain 4 fields"},
+      {"items\tid\t\t\t\nid\tname\n", "",
+       "Error: 0x000CF The first line does not contain 4 fields"},
       {"items\t" + std::string(256, 'i') + "\t\t\n", "",
        "Error: 0x000D4 A field of the first line is longer than 255 characters"},
       {"nope\tid\t\t\nid\tname\n1\ta\n", "nope", "Error: 0x00001 no such table: nope"},
@@ -174,7 +184,8 @@ TEST_F(ImportTest, EmptyAndHeaderOnlyFilesSucceedAndSkippedNamesStay) {
   fs::create_directory(run_.InFile("sub"));
   WriteFileOrDie(run_.InFile("sub/inner.txt"), "items\tid\t\t\nid\tname\tnote\n9\tz\tz\n");
   EXPECT_EQ(Apply("empty.txt", ""), UpdateLineFor("", 0, 0, "empty.txt", ""));
-  EXPECT_EQ(Apply("header.txt", "items\tid\t\t\r\n"), UpdateLineFor("items", 0, 0, "header.txt", ""));
+  EXPECT_EQ(Apply("header.txt", "items\tid\t\t\r\n"),
+            UpdateLineFor("items", 0, 0, "header.txt", ""));
   EXPECT_FALSE(fs::exists(run_.InFile("empty.txt")));
   EXPECT_EQ(run_.service().ReadUntilQuiet(std::chrono::milliseconds(1500)), "");
   EXPECT_TRUE(fs::exists(run_.InFile("~partial.txt")));
@@ -303,7 +314,8 @@ TEST_F(ImportTest, AnImportKilledMidFileLeavesNothingAndIsAppliedWholeAtTheNextS
   ASSERT_EQ(run_.Sql(kItems), "");
   constexpr int kRows = 400000;
   std::string file = kItemsFile;
-  for (int i = 1; i <= kRows; ++i) file += std::to_string(i) + "\tname of row " + std::to_string(i) + "\tnote\n";
+  for (int i = 1; i <= kRows; ++i)
+    file += std::to_string(i) + "\tname of row " + std::to_string(i) + "\tnote\n";
   run_.Drop("big.txt", file);
   const std::string journal = run_.database() + "-journal";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -319,8 +331,9 @@ TEST_F(ImportTest, AnImportKilledMidFileLeavesNothingAndIsAppliedWholeAtTheNextS
   run_.Start();
   ASSERT_EQ(run_.Initialize(), "{\"status\":\"success\",\"mid\":\"1\"}\r\n");
   EXPECT_EQ(run_.NextLine(), UpdateLineFor("items", kRows, 0, "big.txt", ""));
-  EXPECT_EQ(run_.Sql("SELECT count(*), count(DISTINCT id), max(name) FROM items WHERE note = 'note';"),
-            std::to_string(kRows) + "|" + std::to_string(kRows) + "|name of row 99999\n");
+  EXPECT_EQ(
+      run_.Sql("SELECT count(*), count(DISTINCT id), max(name) FROM items WHERE note = 'note';"),
+      std::to_string(kRows) + "|" + std::to_string(kRows) + "|name of row 99999\n");
   EXPECT_FALSE(fs::exists(run_.InFile("big.txt")));
 }
 

@@ -23,9 +23,8 @@ int main() {
 
   CommandDispatcher dispatcher(state, writer);
   const ReadPolicy policy{1024, 1024, false, BackslashRule::kOrdinary};
-  RunMainLoop(0, policy, [&](char* chunk, std::size_t length) {
-    return dispatcher.Dispatch(chunk, length);
-  });
+  RunMainLoop(0, policy,
+              [&](char* chunk, std::size_t length) { return dispatcher.Dispatch(chunk, length); });
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   // The import thread is not joined: it ends with the process, and an import it had in
   // hand is rolled back by SQLite's journal at the next open.

@@ -76,9 +76,15 @@ TEST(ParseIdNumberTest, ReadsLikeAtolOnThirtyTwoBits) {
     std::string_view text;
     std::uint32_t value;
   } cases[] = {
-      {"17", 17},         {"  42abc", 42},          {"+7", 7},
-      {"", 0},            {"x1", 0},                {"-1", 0xFFFFFFFFu},
-      {"3.9", 3},         {"2147483647", 2147483647u}, {"99999999999999999999", 2147483647u},
+      {"17", 17},
+      {"  42abc", 42},
+      {"+7", 7},
+      {"", 0},
+      {"x1", 0},
+      {"-1", 0xFFFFFFFFu},
+      {"3.9", 3},
+      {"2147483647", 2147483647u},
+      {"99999999999999999999", 2147483647u},
       {"-99999999999999999999", 0x80000000u},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseIdNumber(c.text), c.value) << c.text;

@@ -127,8 +127,10 @@ class TableImport {
     std::optional<std::size_t> id, group;
     bool other_column = false;
     for (std::size_t i = 0; i < row.count; ++i) {
-      if (row[i] == header_.id_column) id = i;
-      else other_column = true;
+      if (row[i] == header_.id_column)
+        id = i;
+      else
+        other_column = true;
       if (header_.has_group() && row[i] == header_.group_column) group = i;
     }
     if (!id) return FormatFailure(kNoIdColumn, kNoIdColumnText);

@@ -13,9 +13,9 @@
 struct sqlite3;
 
 struct ImportOutcome {
-  std::string table;               // from the header; empty if it was not read
-  unsigned long row_count = 0;     // rows inserted or updated; 0 when the file failed
-  unsigned long error_line = 0;    // data row (from 1) that failed; 0 if none
+  std::string table;             // from the header; empty if it was not read
+  unsigned long row_count = 0;   // rows inserted or updated; 0 when the file failed
+  unsigned long error_line = 0;  // data row (from 1) that failed; 0 if none
   ResultCode code = kSuccess;
   // SQLite's text when a statement failed, or the import's own text for a file form the
   // format leaves open (codes 211-215, which the service's error table lacks).

@@ -24,7 +24,8 @@ std::string QuoteIdentifier(std::string_view name) {
 
 std::string MaxIdQuery(const TableHeader& header) {
   const std::string table = QuoteIdentifier(header.table);
-  std::string sql = "SELECT max(" + table + "." + QuoteIdentifier(header.id_column) + ") FROM " + table;
+  std::string sql =
+      "SELECT max(" + table + "." + QuoteIdentifier(header.id_column) + ") FROM " + table;
   if (header.has_group()) {
     sql += " WHERE " + QuoteIdentifier(header.origin_column) + " = '";
     sql += kServerOrigin;
@@ -64,9 +65,7 @@ std::string UpdateStatement(const TableHeader& header, const TableRow& columns,
   return sql;
 }
 
-std::string DropFileGroups() {
-  return "DROP TABLE IF EXISTS " + std::string(kFileGroups);
-}
+std::string DropFileGroups() { return "DROP TABLE IF EXISTS " + std::string(kFileGroups); }
 
 std::string CreateFileGroups(const TableHeader& header) {
   // CREATE TABLE ... AS gives each column the affinity of the column it selects.

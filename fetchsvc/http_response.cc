@@ -101,11 +101,9 @@ std::span<char> ResponseDecoder::FreeSpace() {
 ResultCode ResponseDecoder::Take(std::size_t count, ResponseSink& sink) {
   held_ += std::min(count, kBufferSize - held_);
   switch (state_) {
-    case State::kHeaders:
-      return TakeHeaders(sink);
+    case State::kHeaders: return TakeHeaders(sink);
     case State::kBody:
-    case State::kChunkData:
-      return TakeBody(sink);
+    case State::kChunkData: return TakeBody(sink);
     case State::kDone:
       held_ = 0;  // bytes after the body's end are not ours
       return kSuccess;

@@ -40,7 +40,7 @@ ResultCode WaitReady(int fd, WaitFor what, Clock& clock, std::chrono::millisecon
 }
 
 std::chrono::milliseconds WaitUntil(Clock& clock, std::chrono::milliseconds timeout,
-                                   Clock::TimePoint deadline) {
+                                    Clock::TimePoint deadline) {
   const Clock::TimePoint now = clock.Now();
   if (deadline <= now) return std::chrono::milliseconds(0);
   // Rounded up, so that a wait cut short never ends just before the deadline.

@@ -53,7 +53,8 @@ struct Layout {
   std::uint64_t pixels_at = 0;
 };
 
-bool ReadLayout(std::string_view b, Layout* l, std::uint32_t* info_size, std::uint32_t* compression) {
+bool ReadLayout(std::string_view b, Layout* l, std::uint32_t* info_size,
+                std::uint32_t* compression) {
   if (b.size() < kInfoSizeAt + kInfoHeaderSize || !b.starts_with("BM")) return false;
   *info_size = ReadLe32(b, kInfoSizeAt);
   if (*info_size < kInfoHeaderSize || *info_size > kLargestInfoSize) return false;
@@ -156,7 +157,8 @@ bool DecodeBmp(std::string_view b, GreyPicture* picture) {
   bool any_alpha = false;
   for (std::uint32_t y = 0; y < l.height; ++y) {
     const std::uint64_t file_row = l.top_down ? y : l.height - 1 - y;
-    const auto* row = reinterpret_cast<const unsigned char*>(b.data() + l.pixels_at + file_row * l.stride);
+    const auto* row =
+        reinterpret_cast<const unsigned char*>(b.data() + l.pixels_at + file_row * l.stride);
     std::uint8_t* out = picture->grey.data() + static_cast<std::size_t>(y) * l.width;
     for (std::uint32_t x = 0; x < l.width; ++x) {
       if (l.bits == 1) {
@@ -169,7 +171,8 @@ bool DecodeBmp(std::string_view b, GreyPicture* picture) {
         const std::uint32_t p = PixelAt(row, x, l.bits);
         out[x] = Luminance(masks.red.Of(p), masks.green.Of(p), masks.blue.Of(p));
         if (!alpha.empty()) {
-          alpha[static_cast<std::size_t>(y) * l.width + x] = static_cast<std::uint8_t>(masks.alpha.Of(p));
+          alpha[static_cast<std::size_t>(y) * l.width + x] =
+              static_cast<std::uint8_t>(masks.alpha.Of(p));
           any_alpha = any_alpha || masks.alpha.Of(p) != 0;
         }
       }
@@ -177,7 +180,8 @@ bool DecodeBmp(std::string_view b, GreyPicture* picture) {
   }
   // Many writers leave the alpha bytes 0 throughout: such a picture is opaque, not invisible.
   if (any_alpha) {
-    for (std::size_t i = 0; i < alpha.size(); ++i) picture->grey[i] = OnWhite(picture->grey[i], alpha[i]);
+    for (std::size_t i = 0; i < alpha.size(); ++i)
+      picture->grey[i] = OnWhite(picture->grey[i], alpha[i]);
   }
   picture->black_and_white = true;
   for (std::uint8_t g : picture->grey) {

@@ -15,10 +15,8 @@ TEST(FormatErrorText, Table) {
     ResultCode code;
     const char* text;
   } cases[] = {
-      {200, "Error: 0x000C8 Bad JSON format"},
-      {1, "Error: 0x00001 Cannot open database"},
-      {0, "Error: 0x00000 Unknown error"},
-      {77, "Error: 0x0004D Unknown error"},
+      {200, "Error: 0x000C8 Bad JSON format"},   {1, "Error: 0x00001 Cannot open database"},
+      {0, "Error: 0x00000 Unknown error"},       {77, "Error: 0x0004D Unknown error"},
       {0x10000, "Error: 0x10000 Unknown error"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatErrorText(c.code, kTable), c.text) << c.code;

@@ -32,8 +32,9 @@ TEST(GreyPicture, EveryFormatGivesTheSamePixels) {
   EXPECT_TRUE(want.black_and_white);
   EXPECT_TRUE(want.mono_bmp_rows);
   const std::string files[] = {
-      EncodeBmp(logo, 1, true),  EncodeBmp(logo, 4),  EncodeBmp(logo, 8, true),
-      EncodeBmp(logo, 24),       EncodeBmp(logo, 32), EncodeBmp(logo, 32, true, BmpKind::kBitFieldsWithAlpha),
+      EncodeBmp(logo, 1, true), EncodeBmp(logo, 4),
+      EncodeBmp(logo, 8, true), EncodeBmp(logo, 24),
+      EncodeBmp(logo, 32),      EncodeBmp(logo, 32, true, BmpKind::kBitFieldsWithAlpha),
       EncodePng(logo),
   };
   for (const std::string& file : files) {
@@ -87,20 +88,23 @@ TEST(GreyPicture, HostileFilesAreRefusedWithinTheirBytes) {
   std::string huge_png = png;
   huge_png.replace(16, 8, std::string("\0\0\x7F\xFF\0\0\x7F\xFF", 8));
   const std::string cases[] = {
-      "", "BM", "XX" + bmp8.substr(2), png.substr(0, 8),
-      with32(bmp8, 14, 12),            // an old core header
-      with32(bmp8, 14, 0xFFFFFFF0),    // header longer than the file
-      with32(bmp8, 18, 0),             // width 0
-      with32(bmp8, 22, 0),             // height 0
-      with32(bmp8, 22, 0x80000000),    // a height with no positive twin
-      with32(bmp8, 18, 0x7FFFFFFF),    // enormous width
-      with32(bmp8, 10, 0xFFFFFFF0),    // pixels beyond the file
-      with32(bmp8, 46, 256) .substr(0, 54 + 4 * 255),  // palette cut short
-      with32(bmp8, 28, 2),             // 2 bits a pixel
-      with32(bmp8, 30, 1),             // run-length compressed
-      with32(bmp8, 30, 3),             // bit fields on palette pixels
+      "",
+      "BM",
+      "XX" + bmp8.substr(2),
+      png.substr(0, 8),
+      with32(bmp8, 14, 12),                           // an old core header
+      with32(bmp8, 14, 0xFFFFFFF0),                   // header longer than the file
+      with32(bmp8, 18, 0),                            // width 0
+      with32(bmp8, 22, 0),                            // height 0
+      with32(bmp8, 22, 0x80000000),                   // a height with no positive twin
+      with32(bmp8, 18, 0x7FFFFFFF),                   // enormous width
+      with32(bmp8, 10, 0xFFFFFFF0),                   // pixels beyond the file
+      with32(bmp8, 46, 256).substr(0, 54 + 4 * 255),  // palette cut short
+      with32(bmp8, 28, 2),                            // 2 bits a pixel
+      with32(bmp8, 30, 1),                            // run-length compressed
+      with32(bmp8, 30, 3),                            // bit fields on palette pixels
       with32(bmp32, 30, 2),
-      huge_png,                        // 32767 x 32767 in a few bytes
+      huge_png,  // 32767 x 32767 in a few bytes
       png.substr(0, 12) + "JUNK" + png.substr(16),
   };
   GreyPicture picture;
@@ -138,7 +142,8 @@ TEST(Halftone, BlackAndWhiteIsExactGreyIsDithered) {
   EXPECT_EQ(dithered.front(), 1);
   EXPECT_EQ(dithered.back(), 0);
   const std::size_t middle = 60 * 200 + 40;  // grey about 100 (of 255)
-  const double share = std::accumulate(dithered.begin() + middle, dithered.begin() + middle + 20, 0.0) / 20;
+  const double share =
+      std::accumulate(dithered.begin() + middle, dithered.begin() + middle + 20, 0.0) / 20;
   EXPECT_GT(share, 0.3);
   EXPECT_LT(share, 0.9);
 }

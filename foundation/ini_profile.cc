@@ -53,8 +53,8 @@ std::string GetProfileString(const std::string& path, const std::string& section
   return lookup.value;
 }
 
-bool WriteProfileString(const std::string& path, const std::string& section,
-                        const std::string& key, const std::string& value) {
+bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value) {
   std::vector<std::string> lines;
   {
     std::ifstream in(path, std::ios::binary);

@@ -10,5 +10,5 @@
 
 /// Sets `key` in `section` to `value`, creating the file, section or key as needed and
 /// keeping every other line. Returns false when the file cannot be written.
-bool WriteProfileString(const std::string& path, const std::string& section,
-                        const std::string& key, const std::string& value);
+bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value);

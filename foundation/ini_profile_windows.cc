@@ -37,8 +37,8 @@ std::string GetProfileString(const std::string& path, const std::string& section
   return fallback;
 }
 
-bool WriteProfileString(const std::string& path, const std::string& section,
-                        const std::string& key, const std::string& value) {
+bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value) {
   return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
                                     FullPath(path).c_str()) != 0;
 }

@@ -8,9 +8,9 @@
 #include "foundation/request_scanner.h"
 
 struct ReadPolicy {
-  std::size_t read_size = 1024;        // bytes asked of one read(2)
-  std::size_t buffer_size = 1024;      // largest chunk; joined reads stop here
-  bool join_until_line_end = false;    // labelsvc: append reads until the text ends in CR/LF
+  std::size_t read_size = 1024;      // bytes asked of one read(2)
+  std::size_t buffer_size = 1024;    // largest chunk; joined reads stop here
+  bool join_until_line_end = false;  // labelsvc: append reads until the text ends in CR/LF
   BackslashRule backslash = BackslashRule::kOrdinary;  // for spotting unfinished objects
 };
 

@@ -10,8 +10,7 @@
 namespace {
 
 // Runs the loop over what `feed` writes into a pipe and returns the chunks dispatched.
-std::vector<std::string> Chunks(const ReadPolicy& policy,
-                                const std::function<void(int fd)>& feed) {
+std::vector<std::string> Chunks(const ReadPolicy& policy, const std::function<void(int fd)>& feed) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   std::thread writer([&] {
@@ -31,7 +30,9 @@ std::vector<std::string> Chunks(const ReadPolicy& policy,
   return chunks;
 }
 
-void WriteAll(int fd, const std::string& s) { ASSERT_EQ(write(fd, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+void WriteAll(int fd, const std::string& s) {
+  ASSERT_EQ(write(fd, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+}
 
 TEST(MainLoop, JoinsAnObjectSplitOverReads) {
   ReadPolicy policy{1024, 1024, false, BackslashRule::kOrdinary};

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Both decoders see every input, not only the ones with their signature.
   for (auto decode : {DecodeBmp, DecodePng, DecodePicture}) {
     if (!decode(bytes, &picture)) continue;
-    if (picture.grey.size() != static_cast<std::size_t>(picture.width) * picture.height) __builtin_trap();
+    if (picture.grey.size() != static_cast<std::size_t>(picture.width) * picture.height)
+      __builtin_trap();
     if (Halftone(picture).size() != picture.grey.size()) __builtin_trap();
   }
   return 0;

@@ -55,7 +55,8 @@ bool DecodePng(std::string_view b, GreyPicture* picture) {
   cairo_surface_flush(surface.get());
   const int w = cairo_image_surface_get_width(surface.get());
   const int h = cairo_image_surface_get_height(surface.get());
-  if (static_cast<std::uint64_t>(w) != width || static_cast<std::uint64_t>(h) != height) return false;
+  if (static_cast<std::uint64_t>(w) != width || static_cast<std::uint64_t>(h) != height)
+    return false;
   const int stride = cairo_image_surface_get_stride(surface.get());
   const unsigned char* data = cairo_image_surface_get_data(surface.get());
   picture->width = static_cast<std::uint32_t>(w);
@@ -64,13 +65,15 @@ bool DecodePng(std::string_view b, GreyPicture* picture) {
   picture->black_and_white = true;
   picture->grey.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
     for (int x = 0; x < w; ++x) {
       // Premultiplied: the colour over white adds the white the alpha lets through.
       const std::uint32_t p = row[x];
       const std::uint32_t a = format == CAIRO_FORMAT_ARGB32 ? p >> 24 : 255;
       const std::uint32_t lift = 255 - a;
-      const std::uint8_t g = Luminance(((p >> 16) & 0xFF) + lift, ((p >> 8) & 0xFF) + lift, (p & 0xFF) + lift);
+      const std::uint8_t g =
+          Luminance(((p >> 16) & 0xFF) + lift, ((p >> 8) & 0xFF) + lift, (p & 0xFF) + lift);
       picture->grey[static_cast<std::size_t>(y) * w + x] = g;
       if (g != 0 && g != 255) picture->black_and_white = false;
     }

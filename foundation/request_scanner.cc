@@ -71,9 +71,7 @@ class Scan {
 
   void ClassifyOutsideQuotes(char c) {
     switch (c) {
-      case '"':
-        OnQuote();
-        return;
+      case '"': OnQuote(); return;
       case ':':
         if (state_ == kAfterKey) {
           OnQuote();
@@ -85,9 +83,7 @@ class Scan {
         if (!in_array_) state_ = kBetweenPairs;
         wp_ = 0;
         return;
-      case '[':
-        in_array_ = true;
-        return;
+      case '[': in_array_ = true; return;
       case ']':
         in_array_ = false;
         state_ = kBetweenPairs;
@@ -104,8 +100,7 @@ class Scan {
         if (depth_ == 0) done_ = true;
         handler_.OnBrace('}', depth_);
         return;
-      default:
-        StoreOrdinary(c);
+      default: StoreOrdinary(c);
     }
   }
 
@@ -154,9 +149,7 @@ class Scan {
     }
     char next = chunk_[pos_ + 1];
     switch (CurrentRule()) {
-      case BackslashRule::kOrdinary:
-        AppendValue(c);
-        return;
+      case BackslashRule::kOrdinary: AppendValue(c); return;
       case BackslashRule::kNextLiteral:
         if (next != '\0') {
           ++pos_;

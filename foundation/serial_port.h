@@ -21,11 +21,11 @@ struct LineSettings {
   std::uint8_t data_bits = 8;
   Parity parity = Parity::kNone;
   StopBits stop_bits = StopBits::kOne;
-  bool parity_check = false;   // check parity of received bytes
-  bool rts_cts = false;        // hardware flow control
-  bool xon_xoff = false;       // software flow control
-  bool dtr_on = true;          // DTR raised while open
-  bool rts_on = true;          // RTS raised while open (without RTS/CTS flow control)
+  bool parity_check = false;  // check parity of received bytes
+  bool rts_cts = false;       // hardware flow control
+  bool xon_xoff = false;      // software flow control
+  bool dtr_on = true;         // DTR raised while open
+  bool rts_on = true;         // RTS raised while open (without RTS/CTS flow control)
 };
 
 /// COMMTIMEOUTS in milliseconds, with their Windows meaning: a read returns when the

@@ -138,8 +138,7 @@ class Win32Ports final : public SerialPorts {
  public:
   ResultCode Open(std::string_view name, PortShare share,
                   std::unique_ptr<SerialPort>* port) override {
-    const DWORD share_mode =
-        share == PortShare::kShared ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+    const DWORD share_mode = share == PortShare::kShared ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
     HANDLE handle = CreateFileA(ResolvePortName(name).c_str(), GENERIC_READ | GENERIC_WRITE,
                                 share_mode, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastOsError();

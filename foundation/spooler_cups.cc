@@ -21,11 +21,9 @@ constexpr std::size_t kMaxJobNameLength = 255;
 constexpr std::uint16_t kRawNetworkPort = 9100;
 
 const char* const kPrinterAttributes[] = {
-    "printer-name",          "printer-info",
-    "printer-make-and-model", "media-default",
-    "media-col-default",     "printer-resolution-default",
-    "printer-state",         "printer-state-reasons",
-    "device-uri",
+    "printer-name",  "printer-info",          "printer-make-and-model",
+    "media-default", "media-col-default",     "printer-resolution-default",
+    "printer-state", "printer-state-reasons", "device-uri",
 };
 
 struct HttpCloser {
@@ -47,10 +45,8 @@ int ConnectionErrno(int saved) {
     case EHOSTUNREACH:
     case ENETUNREACH:
     case EPIPE:
-    case EACCES:
-      return saved;
-    default:
-      return ECONNREFUSED;
+    case EACCES: return saved;
+    default: return ECONNREFUSED;
   }
 }
 
@@ -58,17 +54,13 @@ int ConnectionErrno(int saved) {
 // after the failing call.
 ResultCode CupsFailure(int saved_errno) {
   switch (cupsLastError()) {
-    case IPP_STATUS_ERROR_NOT_FOUND:
-      return OsError(ENODEV);
+    case IPP_STATUS_ERROR_NOT_FOUND: return OsError(ENODEV);
     case IPP_STATUS_ERROR_FORBIDDEN:
     case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
     case IPP_STATUS_ERROR_NOT_AUTHORIZED:
-    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
-      return OsError(EACCES);
-    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
-      return OsError(ConnectionErrno(saved_errno));
-    default:
-      return OsError(EIO);
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED: return OsError(EACCES);
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE: return OsError(ConnectionErrno(saved_errno));
+    default: return OsError(EIO);
   }
 }
 
@@ -112,11 +104,11 @@ std::string Text(ipp_attribute_t* attr) {
 
 int PaperWidthFromMediaCol(ipp_attribute_t* attr) {
   ipp_t* col = ippGetCollection(attr, 0);
-  ipp_attribute_t* size = col ? ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION)
-                              : nullptr;
+  ipp_attribute_t* size =
+      col ? ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION) : nullptr;
   ipp_t* size_col = size ? ippGetCollection(size, 0) : nullptr;
-  ipp_attribute_t* x = size_col ? ippFindAttribute(size_col, "x-dimension", IPP_TAG_INTEGER)
-                                : nullptr;
+  ipp_attribute_t* x =
+      size_col ? ippFindAttribute(size_col, "x-dimension", IPP_TAG_INTEGER) : nullptr;
   return x ? (ippGetInteger(x, 0) + 5) / 10 : 0;  // hundredths to tenths of a mm
 }
 
@@ -278,8 +270,8 @@ ResultCode ReadDelivering(http_t* http, const std::string& name, bool* deliverin
   ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
                "not-completed");
-  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-               nullptr, "job-state");
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "job-state");
   IppPtr response;
   ResultCode rc = Exchange(http, std::move(request), &response);
   if (rc != kSuccess) return rc;
@@ -368,8 +360,8 @@ class CupsPrinter final : public Printer {
     if (job_id == 0) return CreateJobFailure(errno);
     job_id_ = job_id;
     errno = 0;
-    if (cupsStartDocument(http_.get(), name_.c_str(), job_id_, title.c_str(), CUPS_FORMAT_RAW,
-                          1) != HTTP_STATUS_CONTINUE) {
+    if (cupsStartDocument(http_.get(), name_.c_str(), job_id_, title.c_str(), CUPS_FORMAT_RAW, 1) !=
+        HTTP_STATUS_CONTINUE) {
       ResultCode rc = CupsFailure(errno);
       CancelOpenJob();
       return rc;

@@ -19,9 +19,9 @@ namespace {
 
 std::string ErrorText(ResultCode code) { return formatErrorText(code, ServiceErrorTable{}); }
 
-#define EXPECT_OK(expr)                        \
-  do {                                         \
-    ResultCode rc_ = (expr);                   \
+#define EXPECT_OK(expr)                         \
+  do {                                          \
+    ResultCode rc_ = (expr);                    \
     EXPECT_EQ(rc_, kSuccess) << ErrorText(rc_); \
   } while (0)
 

@@ -135,9 +135,7 @@ class WinspoolPrinter final : public Printer {
     return kSuccess;
   }
 
-  ResultCode StartPage() override {
-    return StartPagePrinter(handle_) ? kSuccess : LastOsError();
-  }
+  ResultCode StartPage() override { return StartPagePrinter(handle_) ? kSuccess : LastOsError(); }
 
   ResultCode Write(std::string_view bytes) override {
     while (!bytes.empty()) {

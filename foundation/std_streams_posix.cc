@@ -1,8 +1,8 @@
-#include "foundation/std_streams.h"
-
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "foundation/std_streams.h"
 
 std::size_t ReadInput(int fd, char* into, std::size_t size) {
   for (;;) {

@@ -31,17 +31,12 @@ constexpr tcflag_t kParityFlags = PARENB | PARODD | CMSPAR;
 
 tcflag_t ParityFlags(Parity parity) {
   switch (parity) {
-    case Parity::kNone:
-      return 0;
-    case Parity::kOdd:
-      return PARENB | PARODD;
-    case Parity::kEven:
-      return PARENB;
+    case Parity::kNone: return 0;
+    case Parity::kOdd: return PARENB | PARODD;
+    case Parity::kEven: return PARENB;
     // With CMSPAR the parity bit is fixed: PARODD makes it 1 (mark), else 0 (space).
-    case Parity::kMark:
-      return PARENB | CMSPAR | PARODD;
-    case Parity::kSpace:
-      return PARENB | CMSPAR;
+    case Parity::kMark: return PARENB | CMSPAR | PARODD;
+    case Parity::kSpace: return PARENB | CMSPAR;
   }
   return 0;
 }

@@ -21,7 +21,9 @@ struct TestPixels {
     p.height = static_cast<std::uint32_t>(rows.size());
     for (const std::string& row : rows) {
       for (char c : row) {
-        const std::uint32_t g = c == '1' ? 0 : c == '0' ? 255 : static_cast<std::uint32_t>(c - 'a') * 10;
+        const std::uint32_t g = c == '1'   ? 0
+                                : c == '0' ? 255
+                                           : static_cast<std::uint32_t>(c - 'a') * 10;
         p.argb.push_back(0xFF000000 | g << 16 | g << 8 | g);
       }
     }

@@ -54,8 +54,7 @@ class ConditionVariable {
     lock.release();  // the caller still holds it
   }
   /// Returns false when `deadline` passed without a notification.
-  bool WaitUntil(Mutex& mutex, std::chrono::steady_clock::time_point deadline)
-      POS_REQUIRES(mutex) {
+  bool WaitUntil(Mutex& mutex, std::chrono::steady_clock::time_point deadline) POS_REQUIRES(mutex) {
     std::unique_lock<std::mutex> lock(mutex.mutex_, std::adopt_lock);
     const bool notified = condition_.wait_until(lock, deadline) == std::cv_status::no_timeout;
     lock.release();

@@ -50,7 +50,9 @@ struct Bitmap {
   int height = 0;
   std::vector<std::uint8_t> bits;
 
-  [[nodiscard]] std::size_t BytesPerRow() const { return (static_cast<std::size_t>(width) + 7) / 8; }
+  [[nodiscard]] std::size_t BytesPerRow() const {
+    return (static_cast<std::size_t>(width) + 7) / 8;
+  }
   [[nodiscard]] bool At(int x, int y) const {
     return (bits[y * BytesPerRow() + x / 8] >> (7 - x % 8)) & 1;
   }

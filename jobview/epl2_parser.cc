@@ -189,8 +189,12 @@ class Epl2Parser {
     result_.ok = false;
     result_.error = {offset, std::move(message)};
   }
-  void Note(std::size_t offset, std::string text) { result_.page.notes.push_back({offset, std::move(text)}); }
-  void Unknown(std::size_t offset, std::string text) { result_.page.unknown.push_back({offset, std::move(text)}); }
+  void Note(std::size_t offset, std::string text) {
+    result_.page.notes.push_back({offset, std::move(text)});
+  }
+  void Unknown(std::size_t offset, std::string text) {
+    result_.page.unknown.push_back({offset, std::move(text)});
+  }
 
   // Reads `count` numbers from the front of `fields`; fails naming the command otherwise.
   bool Numbers(std::size_t start, const std::vector<std::string_view>& fields, std::size_t count,
@@ -199,7 +203,8 @@ class Epl2Parser {
     for (std::size_t i = 0; i < count; ++i) {
       std::optional<int> n = i < fields.size() ? Number(fields[i]) : std::nullopt;
       if (!n) {
-        Fail(start, std::string(name) + ": parameter " + std::to_string(i + 1) + " is not a number");
+        Fail(start,
+             std::string(name) + ": parameter " + std::to_string(i + 1) + " is not a number");
         return false;
       }
       values->push_back(*n);
@@ -288,7 +293,8 @@ class Epl2Parser {
   void Box(std::size_t start, std::string_view args) {
     std::vector<int> v;
     if (!Numbers(start, SplitFields(args), 5, "X", &v)) return;
-    const int x1 = ref_x_ + v[0], y1 = ref_y_ + v[1], t = v[2], x2 = ref_x_ + v[3], y2 = ref_y_ + v[4];
+    const int x1 = ref_x_ + v[0], y1 = ref_y_ + v[1], t = v[2], x2 = ref_x_ + v[3],
+              y2 = ref_y_ + v[4];
     const int w = std::max(0, x2 - x1), h = std::max(0, y2 - y1);
     Add(RectOp{x1, y1, w, t, Fill::kBlack});
     Add(RectOp{x1, y2 - t, w, t, Fill::kBlack});
@@ -336,7 +342,8 @@ class Epl2Parser {
     op.reverse = fields[6] == "R";
     op.rotation = static_cast<Rotation>(v[2]);
     // Text longer than any label is clipped by the canvas; the cap keeps the sum in range.
-    const int length = static_cast<int>(std::min<std::size_t>(data->size(), kMaxPageWidth)) * op.cell_width;
+    const int length =
+        static_cast<int>(std::min<std::size_t>(data->size(), kMaxPageWidth)) * op.cell_width;
     GrowTurned(op.x, op.y, length, op.cell_height, op.rotation);
     Add(std::move(op));
   }
@@ -448,11 +455,16 @@ class Epl2Parser {
       if (type == "D" && letter == 'h' && value) request.module_width = *value;
       if ((type == "A" || type == "AZ") && letter == 'd' && value) request.module_width = *value;
     }
-    if (type == "Q") request.symbology = BARCODE_QRCODE;
-    else if (type == "P") request.symbology = BARCODE_PDF417;
-    else if (type == "D") request.symbology = BARCODE_DATAMATRIX;
-    else if (type == "A" || type == "AZ") request.symbology = BARCODE_AZTEC;
-    else if (type == "M") request.symbology = BARCODE_MAXICODE;
+    if (type == "Q")
+      request.symbology = BARCODE_QRCODE;
+    else if (type == "P")
+      request.symbology = BARCODE_PDF417;
+    else if (type == "D")
+      request.symbology = BARCODE_DATAMATRIX;
+    else if (type == "A" || type == "AZ")
+      request.symbology = BARCODE_AZTEC;
+    else if (type == "M")
+      request.symbology = BARCODE_MAXICODE;
     else {
       Unknown(start, "b with type " + std::string(type));
       return;
@@ -479,7 +491,8 @@ class Epl2Parser {
     }
     const std::optional<int> x = Number(job_.substr(pos_ + 2, commas[0] - pos_ - 2));
     const std::optional<int> y = Number(job_.substr(commas[0] + 1, commas[1] - commas[0] - 1));
-    const std::optional<int> row_bytes = Number(job_.substr(commas[1] + 1, commas[2] - commas[1] - 1));
+    const std::optional<int> row_bytes =
+        Number(job_.substr(commas[1] + 1, commas[2] - commas[1] - 1));
     const std::optional<int> rows = Number(job_.substr(commas[2] + 1, commas[3] - commas[2] - 1));
     if (!x || !y || !row_bytes || !rows) {
       Fail(start, "GW: parameters are not numbers");
@@ -499,10 +512,13 @@ class Epl2Parser {
     bitmap.width = *row_bytes * 8;
     bitmap.height = *rows;
     bitmap.bits.resize(size);
-    for (std::size_t i = 0; i < size; ++i) bitmap.bits[i] = ~static_cast<std::uint8_t>(job_[data + i]);
+    for (std::size_t i = 0; i < size; ++i)
+      bitmap.bits[i] = ~static_cast<std::uint8_t>(job_[data + i]);
     pos_ = data + size;
-    if (job_.substr(pos_, 2) == "\r\n") pos_ += 2;
-    else if (job_.substr(pos_, 1) == "\n") pos_ += 1;
+    if (job_.substr(pos_, 2) == "\r\n")
+      pos_ += 2;
+    else if (job_.substr(pos_, 1) == "\n")
+      pos_ += 1;
     Grow(ref_y_ + *y + *rows);
     Add(BitmapOp{ref_x_ + *x, ref_y_ + *y, 1, 1, std::move(bitmap)});
   }

@@ -20,7 +20,8 @@ TEST(Epl2ParserTest, HeaderSetsTheLabelAndNotesTheSettings) {
   EXPECT_EQ(result.page.copies, 1);
   std::vector<std::string> notes;
   for (const JobNote& note : result.page.notes) notes.push_back(note.text);
-  EXPECT_EQ(notes, (std::vector<std::string>{"I8,A,001", "rN", "S2", "D7", "ZB", "JF", "O", "f100"}));
+  EXPECT_EQ(notes,
+            (std::vector<std::string>{"I8,A,001", "rN", "S2", "D7", "ZB", "JF", "O", "f100"}));
   EXPECT_TRUE(result.page.unknown.empty());
 }
 
@@ -32,7 +33,7 @@ TEST(Epl2ParserTest, TextTakesItsFontCellsMultipliersAndLatin1) {
   const auto& text = std::get<TextOp>(result.page.ops[0]);
   EXPECT_EQ(text.x, 10);
   EXPECT_EQ(text.y, 20);
-  EXPECT_EQ(text.cell_width, 28);   // font 3 is 14 x 20 dots
+  EXPECT_EQ(text.cell_width, 28);  // font 3 is 14 x 20 dots
   EXPECT_EQ(text.cell_height, 60);
   EXPECT_EQ(text.rotation, Rotation::k90);
   EXPECT_TRUE(text.reverse);
@@ -75,7 +76,8 @@ TEST(Epl2ParserTest, BarcodesAreDrawnWithTheirHumanReadableLine) {
 }
 
 TEST(Epl2ParserTest, UnknownCommandsAndSymbologiesAreListed) {
-  const ParseResult result = ParseEpl2("N\r\nZZ9\r\nB0,0,0,XX,2,6,10,N,\"1\"\r\nA0,0,0,a,1,1,N,\"soft\"\r\n");
+  const ParseResult result =
+      ParseEpl2("N\r\nZZ9\r\nB0,0,0,XX,2,6,10,N,\"1\"\r\nA0,0,0,a,1,1,N,\"soft\"\r\n");
   ASSERT_TRUE(result.ok);
   ASSERT_EQ(result.page.unknown.size(), 3u);
   EXPECT_EQ(result.page.unknown[0].offset, 3u);
@@ -94,7 +96,8 @@ TEST(Epl2ParserTest, HostileJobsEndWithAClearError) {
       {"GW0,0,9999,10,", 0, "GW: graphic larger than the canvas limit"},
       {"GW0,0", 0, "GW: header cut off or malformed"},
       {"q999999\r\n", 0, "q: label width must be 8 to 4096 dots"},
-      {"Q999999,24\r\n", 0, "Q: form length beyond the canvas limit"}, {"Qx\r\n", 0, "Q: form length is not a number"},
+      {"Q999999,24\r\n", 0, "Q: form length beyond the canvas limit"},
+      {"Qx\r\n", 0, "Q: form length is not a number"},
       {"A1,2,0,3,1,1,N\r\n", 0, "A: needs 8 parameters"},
       {"LOx,1,2,3\r\n", 0, "LO: parameter 1 is not a number"},
       {"LO0,99999,1,99999\r\n", 0, "label longer than the canvas limit"},

@@ -98,7 +98,8 @@ class EscPosParser {
       default: break;
     }
     if (c == 0) {
-      Note(start, "NUL (prints nothing)");  // what the encoder sends for a character it has no byte for
+      Note(start,
+           "NUL (prints nothing)");  // what the encoder sends for a character it has no byte for
       return;
     }
     if (c < 0x20) {
@@ -214,38 +215,66 @@ class EscPosParser {
         style_.underline = n & 0x80 ? 1 : 0;
         return;
       }
-      case 'E': case 'G': if (Param(start, "ESC E")) style_.bold = last_ & 1; return;
-      case '-': if (Param(start, "ESC -")) style_.underline = last_ & 3; return;
-      case 'M': if (Param(start, "ESC M")) style_.font_b = (last_ & 1) == 1; return;
-      case 'a': if (Param(start, "ESC a")) alignment_ = last_ % 48 > 2 ? 0 : last_ % 48; return;
-      case 't': if (Param(start, "ESC t")) table_ = last_; return;
+      case 'E':
+      case 'G':
+        if (Param(start, "ESC E")) style_.bold = last_ & 1;
+        return;
+      case '-':
+        if (Param(start, "ESC -")) style_.underline = last_ & 3;
+        return;
+      case 'M':
+        if (Param(start, "ESC M")) style_.font_b = (last_ & 1) == 1;
+        return;
+      case 'a':
+        if (Param(start, "ESC a")) alignment_ = last_ % 48 > 2 ? 0 : last_ % 48;
+        return;
+      case 't':
+        if (Param(start, "ESC t")) table_ = last_;
+        return;
       case '2': line_spacing_ = kDefaultLineSpacing; return;
-      case '3': if (Param(start, "ESC 3")) line_spacing_ = last_; return;
-      case ' ': if (Param(start, "ESC SP")) right_spacing_ = last_; return;
-      case 'J': if (Param(start, "ESC J")) PrintAndFeed(last_); return;
-      case 'd': if (Param(start, "ESC d")) PrintAndFeed(last_ * line_spacing_); return;
+      case '3':
+        if (Param(start, "ESC 3")) line_spacing_ = last_;
+        return;
+      case ' ':
+        if (Param(start, "ESC SP")) right_spacing_ = last_;
+        return;
+      case 'J':
+        if (Param(start, "ESC J")) PrintAndFeed(last_);
+        return;
+      case 'd':
+        if (Param(start, "ESC d")) PrintAndFeed(last_ * line_spacing_);
+        return;
       case 'p': DrawerPulse(start); return;
-      case 'i': case 'm': Cut(start, command == 'm'); return;
+      case 'i':
+      case 'm': Cut(start, command == 'm'); return;
       case '$': {
         if (!Need(start, 2, "ESC $")) return;
         line_x_ = std::min(print_width_, Byte(pos_) | Byte(pos_ + 1) << 8);
         pos_ += 2;
         return;
       }
-      case 'R': if (Param(start, "ESC R")) Note(start, "international character set " + std::to_string(last_)); return;
-      case '{': if (Param(start, "ESC {")) Note(start, "upside-down printing " + std::string(last_ & 1 ? "on" : "off")); return;
-      case 'V': if (Param(start, "ESC V")) Note(start, "90-degree rotation " + std::to_string(last_)); return;
+      case 'R':
+        if (Param(start, "ESC R"))
+          Note(start, "international character set " + std::to_string(last_));
+        return;
+      case '{':
+        if (Param(start, "ESC {"))
+          Note(start, "upside-down printing " + std::string(last_ & 1 ? "on" : "off"));
+        return;
+      case 'V':
+        if (Param(start, "ESC V")) Note(start, "90-degree rotation " + std::to_string(last_));
+        return;
       case 'c': {
         if (!Need(start, 2, "ESC c")) return;
         Note(start, "panel or sensor setting ESC c " + std::to_string(Byte(pos_) - '0'));
         pos_ += 2;
         return;
       }
-      case '=': if (Param(start, "ESC =")) Note(start, "peripheral device select"); return;
-      case '*': BitImage(start); return;
-      default:
-        Unknown(start, "ESC 0x" + Hex(command));
+      case '=':
+        if (Param(start, "ESC =")) Note(start, "peripheral device select");
         return;
+      case '*': BitImage(start); return;
+      default: Unknown(start, "ESC 0x" + Hex(command)); return;
     }
   }
 
@@ -327,11 +356,21 @@ class EscPosParser {
         style_.height_times = std::min(8, (last_ & 0x0F) + 1);
         return;
       }
-      case 'B': if (Param(start, "GS B")) style_.reverse = last_ & 1; return;
-      case 'h': if (Param(start, "GS h")) SetWithin(start, "GS h", 1, 255, &symbols_.bar_height); return;
-      case 'w': if (Param(start, "GS w")) SetWithin(start, "GS w", 1, 6, &symbols_.module_width); return;
-      case 'H': if (Param(start, "GS H")) symbols_.hri_position = last_ % 48 & 3; return;
-      case 'f': if (Param(start, "GS f")) symbols_.hri_font_b = last_ % 48 == 1; return;
+      case 'B':
+        if (Param(start, "GS B")) style_.reverse = last_ & 1;
+        return;
+      case 'h':
+        if (Param(start, "GS h")) SetWithin(start, "GS h", 1, 255, &symbols_.bar_height);
+        return;
+      case 'w':
+        if (Param(start, "GS w")) SetWithin(start, "GS w", 1, 6, &symbols_.module_width);
+        return;
+      case 'H':
+        if (Param(start, "GS H")) symbols_.hri_position = last_ % 48 & 3;
+        return;
+      case 'f':
+        if (Param(start, "GS f")) symbols_.hri_font_b = last_ % 48 == 1;
+        return;
       case 'k': LinearBarcode(start); return;
       case '(': Extended(start); return;
       case 'v': RasterImage(start); return;
@@ -350,12 +389,16 @@ class EscPosParser {
         pos_ += 2;
         return;
       }
-      case 'a': if (Param(start, "GS a")) Note(start, "automatic status back " + std::to_string(last_)); return;
-      case 'r': if (Param(start, "GS r")) Note(start, "status request " + std::to_string(last_)); return;
-      case 'I': if (Param(start, "GS I")) Note(start, "printer ID request " + std::to_string(last_)); return;
-      default:
-        Unknown(start, "GS 0x" + Hex(command));
+      case 'a':
+        if (Param(start, "GS a")) Note(start, "automatic status back " + std::to_string(last_));
         return;
+      case 'r':
+        if (Param(start, "GS r")) Note(start, "status request " + std::to_string(last_));
+        return;
+      case 'I':
+        if (Param(start, "GS I")) Note(start, "printer ID request " + std::to_string(last_));
+        return;
+      default: Unknown(start, "GS 0x" + Hex(command)); return;
     }
   }
 
@@ -389,7 +432,8 @@ class EscPosParser {
     const int scale_x = mode & 1 ? 2 : 1;
     const int scale_y = mode & 2 ? 2 : 1;
     if (row_bytes * 8 * scale_x > kMaxPageWidth) {
-      Fail(start, "raster image " + std::to_string(row_bytes * 8) + " dots wide, wider than the canvas");
+      Fail(start,
+           "raster image " + std::to_string(row_bytes * 8) + " dots wide, wider than the canvas");
       return;
     }
     const std::size_t size = static_cast<std::size_t>(row_bytes) * rows;
@@ -518,28 +562,44 @@ class EscPosParser {
   }
 
   void Symbol2D(std::size_t start, std::uint8_t cn, std::uint8_t fn, std::string_view args) {
-    const auto arg = [&](std::size_t i) { return i < args.size() ? static_cast<std::uint8_t>(args[i]) : 0; };
+    const auto arg = [&](std::size_t i) {
+      return i < args.size() ? static_cast<std::uint8_t>(args[i]) : 0;
+    };
     SymbolSettings& s = symbols_;
     if (cn == kSymbolQr) {
-      if (fn == kFnSize && arg(0) >= 1 && arg(0) <= 16) s.qr_size = arg(0);
-      else if (fn == kFnErrorLevel && arg(0) >= 48 && arg(0) <= 51) s.qr_level = arg(0) - 47;
-      else if (fn == kFnStore && !args.empty()) s.qr_data.assign(args.substr(1));
-      else if (fn == kFnPrint) PrintQr(start);
-      else if (fn == kFnColumns && (arg(0) == 49 || arg(0) == 50)) Note(start, "QR model " + std::to_string(arg(0) - 48));
-      else Note(start, "QR function " + std::to_string(fn) + " with parameter " + std::to_string(arg(0)) + " ignored");
+      if (fn == kFnSize && arg(0) >= 1 && arg(0) <= 16)
+        s.qr_size = arg(0);
+      else if (fn == kFnErrorLevel && arg(0) >= 48 && arg(0) <= 51)
+        s.qr_level = arg(0) - 47;
+      else if (fn == kFnStore && !args.empty())
+        s.qr_data.assign(args.substr(1));
+      else if (fn == kFnPrint)
+        PrintQr(start);
+      else if (fn == kFnColumns && (arg(0) == 49 || arg(0) == 50))
+        Note(start, "QR model " + std::to_string(arg(0) - 48));
+      else
+        Note(start, "QR function " + std::to_string(fn) + " with parameter " +
+                        std::to_string(arg(0)) + " ignored");
       return;
     }
     if (cn == kSymbolPdf417) {
-      if (fn == kFnSize && arg(0) >= 2 && arg(0) <= 8) s.pdf_module = arg(0);
-      else if (fn == kFnRowHeight && arg(0) >= 2 && arg(0) <= 8) s.pdf_row = arg(0);
-      else if (fn == kFnColumns && arg(0) <= 30) s.pdf_columns = arg(0);
-      else if (fn == kFnStore && !args.empty()) s.pdf_data.assign(args.substr(1));
-      else if (fn == kFnPrint) PrintPdf417(start);
-      else Note(start, "PDF417 function " + std::to_string(fn) + " kept at its default");
+      if (fn == kFnSize && arg(0) >= 2 && arg(0) <= 8)
+        s.pdf_module = arg(0);
+      else if (fn == kFnRowHeight && arg(0) >= 2 && arg(0) <= 8)
+        s.pdf_row = arg(0);
+      else if (fn == kFnColumns && arg(0) <= 30)
+        s.pdf_columns = arg(0);
+      else if (fn == kFnStore && !args.empty())
+        s.pdf_data.assign(args.substr(1));
+      else if (fn == kFnPrint)
+        PrintPdf417(start);
+      else
+        Note(start, "PDF417 function " + std::to_string(fn) + " kept at its default");
       return;
     }
     if (cn == kSymbolMaxiCode) {
-      if (fn == kFnStore && !args.empty()) s.maxi_data.assign(args.substr(1));
+      if (fn == kFnStore && !args.empty())
+        s.maxi_data.assign(args.substr(1));
       else if (fn == kFnPrint) {
         SymbolRequest request{BARCODE_MAXICODE, s.maxi_data, DATA_MODE, -1, 0, 6, 0, 6};
         PlaceSymbol(start, request, false);
@@ -576,7 +636,8 @@ class EscPosParser {
     if (command == '.' || command == '&') {
       Note(start, command == '.' ? "Kanji mode off" : "Kanji mode on");
     } else if (command == 'p') {
-      if (Need(start, 2, "FS p")) Note(start, "stored image " + std::to_string(Byte(pos_)) + " printed (not drawn)");
+      if (Need(start, 2, "FS p"))
+        Note(start, "stored image " + std::to_string(Byte(pos_)) + " printed (not drawn)");
       pos_ += 2;
     } else {
       Unknown(start, "FS 0x" + Hex(command));

@@ -21,18 +21,18 @@ std::vector<TextOp> Texts(const Page& page) {
 
 TEST(EscPosParserTest, EachScriptComesBackThroughTheCodeTables) {
   const char* lines[] = {
-      "Grüße, àéîõü ñ ÆØÅ ß",   // PC437 and PC850
-      "Zażółć gęślą jaźń",      // PC852
-      "Ąžuolas, ėglė, ūsas",    // PC775
-      "Привет, мир",            // PC866
-      "Ґанок, їжак",            // PC1125
-      "Ђорђе, Љиљана, Џеп",     // PC855
-      "Қазақ тілі, әліпби",     // KZ1048
-      "Đương, ơ ư ă Ă",         // WPC1258 (its tone marks print as "?")
-      "Καλημέρα κόσμε",         // Greek
-      "שלום עולם",              // PC862
-      "مرحبا",                  // Arabic
-      "Preis: 5 €",             // WPC1258's euro
+      "Grüße, àéîõü ñ ÆØÅ ß",  // PC437 and PC850
+      "Zażółć gęślą jaźń",     // PC852
+      "Ąžuolas, ėglė, ūsas",   // PC775
+      "Привет, мир",           // PC866
+      "Ґанок, їжак",           // PC1125
+      "Ђорђе, Љиљана, Џеп",    // PC855
+      "Қазақ тілі, әліпби",    // KZ1048
+      "Đương, ơ ư ă Ă",        // WPC1258 (its tone marks print as "?")
+      "Καλημέρα κόσμε",        // Greek
+      "שלום עולם",             // PC862
+      "مرحبا",                 // Arabic
+      "Preis: 5 €",            // WPC1258's euro
   };
   for (const char* line : lines) {
     SCOPED_TRACE(line);
@@ -119,7 +119,9 @@ TEST(EscPosParserTest, DrawerPulseAndCutAreNotedAndTheCutDrawn) {
 }
 
 TEST(EscPosParserTest, UnknownCommandsAreListedWithTheirOffsetAndSkipped) {
-  const ParseResult result = ParseEscPos("AB\x1B\x7F" "C\x07\n"s);
+  const ParseResult result = ParseEscPos(
+      "AB\x1B\x7F"
+      "C\x07\n"s);
   ASSERT_TRUE(result.ok);
   ASSERT_EQ(result.page.unknown.size(), 2u);
   EXPECT_EQ(result.page.unknown[0].offset, 2u);
@@ -139,9 +141,13 @@ TEST(EscPosParserTest, HostileJobsEndWithAClearError) {
       {"\x1B!", 0, "truncated ESC !"},
       {"\x1Dv0\x00\x02\x00\xFF\xFF"s, 0, "truncated raster image data"},
       {"\x1Dv0\x00\xFF\x7F\x01\x00"s, 0, "raster image 262136 dots wide, wider than the canvas"},
-      {"\x1D(k\xFF\xFF" "1P0"s, 0, "truncated GS ( parameters"},
+      {"\x1D(k\xFF\xFF"
+       "1P0"s,
+       0, "truncated GS ( parameters"},
       {"\x1DkI\x09{B12", 0, "truncated GS k data"},
-      {"\x1Dk\x04" "ABC", 0, "truncated GS k: no NUL after the data"},
+      {"\x1Dk\x04"
+       "ABC",
+       0, "truncated GS k: no NUL after the data"},
       {"xx\x1Bp0", 2, "truncated ESC p"},
   };
   for (const Case& c : cases) {
@@ -153,7 +159,10 @@ TEST(EscPosParserTest, HostileJobsEndWithAClearError) {
   }
   // Feeds past the canvas: 500 times ESC d 255 at 30 dots a line; the 14th passes 100,000.
   std::string feeds;
-  for (int i = 0; i < 500; ++i) feeds += "\x1B" "d\xFF";
+  for (int i = 0; i < 500; ++i)
+    feeds +=
+        "\x1B"
+        "d\xFF";
   const ParseResult result = ParseEscPos(feeds);
   ASSERT_FALSE(result.ok);
   EXPECT_EQ(result.error.offset, 13u * 3);
@@ -170,7 +179,11 @@ TEST(EscPosParserTest, TwoDimensionalSymbolsOfTheServiceAreDrawnOrListed) {
   struct Case {
     const char* symbology;
     bool drawn;
-  } cases[] = {{"QRCode", true}, {"PDF417", true}, {"MAXICODE", true}, {"GS1_2D", false}, {"COMPOSITE", false}};
+  } cases[] = {{"QRCode", true},
+               {"PDF417", true},
+               {"MAXICODE", true},
+               {"GS1_2D", false},
+               {"COMPOSITE", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.symbology);
     BarcodeLayout layout;

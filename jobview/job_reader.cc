@@ -77,7 +77,8 @@ ParseResult ReadJob(std::string_view job, const ReadOptions& options, JobLanguag
 std::string SideList(const Page& page) {
   std::string out;
   for (const JobNote& note : page.notes) out += Hex(note.offset) + " " + note.text + "\n";
-  for (const JobNote& note : page.unknown) out += Hex(note.offset) + " not understood: " + note.text + "\n";
+  for (const JobNote& note : page.unknown)
+    out += Hex(note.offset) + " not understood: " + note.text + "\n";
   return out;
 }
 

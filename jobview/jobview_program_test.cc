@@ -1,7 +1,6 @@
 // The program: language detection, the side list, and exit codes with clear messages.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -28,7 +27,8 @@ std::string ReadAll(const std::string& path) {
 ProgramRun RunJobview(const std::string& arguments) {
   ProgramRun run;
   const TempDir dir;
-  FILE* pipe = popen((BinPath("jobview") + " " + arguments + " 2>" + dir.File("errors")).c_str(), "r");
+  FILE* pipe =
+      popen((BinPath("jobview") + " " + arguments + " 2>" + dir.File("errors")).c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[512];
   std::size_t n = 0;
@@ -59,8 +59,9 @@ TEST(JobviewProgramTest, WritesThePictureAndListsWhatItDidNotDraw) {
   WriteFileOrDie(dir.File("job.bin"), "\x1B@Hi\n\x1B\x70\x30\x25\xFF\x1B\x7F"s);
   const ProgramRun run = RunJobview(dir.File("job.bin") + " -o " + dir.File("job.png"));
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, "0x000005 drawer pulse on pin 2, on 74 ms, off 510 ms\n"
-                        "0x00000a not understood: ESC 0x7F\n");
+  EXPECT_EQ(run.output,
+            "0x000005 drawer pulse on pin 2, on 74 ms, off 510 ms\n"
+            "0x00000a not understood: ESC 0x7F\n");
   EXPECT_EQ(ReadAll(dir.File("job.png")).substr(1, 3), "PNG");
 }
 
@@ -68,7 +69,9 @@ TEST(JobviewProgramTest, JobsItCannotReadFailWithAMessage) {
   TempDir dir;
   WriteFileOrDie(dir.File("cut.bin"), "\x1Dv0\x00\x10\x00\x10\x00"s);
   WriteFileOrDie(dir.File("label.bin"), "N\r\nGW0,0,100,100,abc");
-  WriteFileOrDie(dir.File("dymo.bin"), std::string(84, '\x1B') + "\x1B" "D\x26\x16");
+  WriteFileOrDie(dir.File("dymo.bin"), std::string(84, '\x1B') +
+                                           "\x1B"
+                                           "D\x26\x16");
   struct Case {
     std::string arguments;
     int exit_code;
@@ -77,12 +80,16 @@ TEST(JobviewProgramTest, JobsItCannotReadFailWithAMessage) {
       {dir.File("cut.bin") + " -o " + dir.File("x.png"), 1,
        "jobview: " + dir.File("cut.bin") + ": offset 0x000000: truncated raster image data\n"},
       {dir.File("label.bin") + " -o " + dir.File("x.png"), 1,
-       "jobview: " + dir.File("label.bin") + ": offset 0x000003: GW: graphic data runs past the end of the job\n"},
-      {dir.File("none.bin") + " -o " + dir.File("x.png"), 1, "jobview: " + dir.File("none.bin") + ": cannot open\n"},
+       "jobview: " + dir.File("label.bin") +
+           ": offset 0x000003: GW: graphic data runs past the end of the job\n"},
+      {dir.File("none.bin") + " -o " + dir.File("x.png"), 1,
+       "jobview: " + dir.File("none.bin") + ": cannot open\n"},
       {dir.File("dymo.bin") + " -o " + dir.File("x.png"), 1,
-       "jobview: " + dir.File("dymo.bin") + ": offset 0x000000: a DYMO LabelWriter raster stream, neither ESC/POS nor EPL2\n"},
+       "jobview: " + dir.File("dymo.bin") +
+           ": offset 0x000000: a DYMO LabelWriter raster stream, neither ESC/POS nor EPL2\n"},
       {dir.File("label.bin") + " -o " + dir.path() + "/no/such/x.png --epl2", 1, ""},
-      {dir.File("label.bin"), 2, "usage: jobview JOB.bin -o PICTURE.png [--escpos|--epl2] [--dpi N] [--width-mm N]\n"},
+      {dir.File("label.bin"), 2,
+       "usage: jobview JOB.bin -o PICTURE.png [--escpos|--epl2] [--dpi N] [--width-mm N]\n"},
       {dir.File("label.bin") + " -o x.png --dpi 5", 2, ""},
   };
   for (const Case& c : cases) {

@@ -13,7 +13,8 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: jobview JOB.bin -o PICTURE.png [--escpos|--epl2] [--dpi N] [--width-mm N]\n");
+  std::fprintf(
+      stderr, "usage: jobview JOB.bin -o PICTURE.png [--escpos|--epl2] [--dpi N] [--width-mm N]\n");
   return 2;
 }
 

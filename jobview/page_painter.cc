@@ -14,9 +14,9 @@ namespace jobview {
 namespace {
 
 constexpr int kStripHeight = 1024;
-constexpr double kFontEm = 20.0;              // layout size; cells scale it
-constexpr double kMonoAdvance = 0.6021;       // DejaVu Sans Mono advance per em
-constexpr double kMonoLineHeight = 1.164;     // its ascent plus descent per em
+constexpr double kFontEm = 20.0;           // layout size; cells scale it
+constexpr double kMonoAdvance = 0.6021;    // DejaVu Sans Mono advance per em
+constexpr double kMonoLineHeight = 1.164;  // its ascent plus descent per em
 constexpr char kFontFamily[] = "DejaVu Sans Mono";
 
 struct Box {
@@ -39,7 +39,8 @@ Box Bounds(const DrawOp& op) {
         using T = std::decay_t<decltype(o)>;
         if constexpr (std::is_same_v<T, TextOp>) {
           // At most this wide; capped so the sum stays in range (the canvas clips the rest).
-          const int length = static_cast<int>(std::min<std::size_t>(o.utf8.size(), kMaxPageHeight)) * o.cell_width;
+          const int length =
+              static_cast<int>(std::min<std::size_t>(o.utf8.size(), kMaxPageHeight)) * o.cell_width;
           return TurnedBox(o.y, length, o.cell_height, o.rotation);
         } else if constexpr (std::is_same_v<T, RectOp>) {
           return {o.y, o.y + o.height};
@@ -65,7 +66,8 @@ struct FontDeleter {
 class Strip {
  public:
   Strip(int width, int height, int top)
-      : surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy),
+      : surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
+                 cairo_surface_destroy),
         cr_(cairo_create(surface_.get()), cairo_destroy),
         width_(width),
         height_(height),
@@ -86,7 +88,8 @@ class Strip {
     for (int bold = 0; bold < 2; ++bold) {
       fonts_[bold].reset(pango_font_description_from_string(kFontFamily));
       pango_font_description_set_absolute_size(fonts_[bold].get(), kFontEm * PANGO_SCALE);
-      pango_font_description_set_weight(fonts_[bold].get(), bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+      pango_font_description_set_weight(fonts_[bold].get(),
+                                        bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     }
   }
 
@@ -98,7 +101,8 @@ class Strip {
   void GreyRow(int y, std::uint8_t* out) {
     cairo_surface_flush(surface_.get());
     const unsigned char* data = cairo_image_surface_get_data(surface_.get());
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface_.get()));
+    const auto* row = reinterpret_cast<const std::uint32_t*>(
+        data + y * cairo_image_surface_get_stride(surface_.get()));
     for (int x = 0; x < width_; ++x) out[x] = static_cast<std::uint8_t>(row[x] & 0xFF);
   }
 
@@ -175,7 +179,8 @@ class Strip {
     cairo_rotate(cr, static_cast<int>(o.rotation) * M_PI / 2);
     pango_layout_set_font_description(layout, fonts_[o.bold ? 1 : 0].get());
     pango_layout_set_text(layout, o.utf8.c_str(), static_cast<int>(o.utf8.size()));
-    const int characters = static_cast<int>(g_utf8_strlen(o.utf8.c_str(), static_cast<gssize>(o.utf8.size())));
+    const int characters =
+        static_cast<int>(g_utf8_strlen(o.utf8.c_str(), static_cast<gssize>(o.utf8.size())));
     const double width = static_cast<double>(characters) * o.cell_width;
     if (o.reverse) {
       cairo_set_source_rgb(cr, 0, 0, 0);
@@ -187,7 +192,8 @@ class Strip {
       cairo_rectangle(cr, 0, o.cell_height - 2, width, 2);
       cairo_fill(cr);
     }
-    cairo_scale(cr, o.cell_width / (kMonoAdvance * kFontEm), o.cell_height / (kMonoLineHeight * kFontEm));
+    cairo_scale(cr, o.cell_width / (kMonoAdvance * kFontEm),
+                o.cell_height / (kMonoLineHeight * kFontEm));
     const double shade = o.reverse ? 1 : 0;
     cairo_set_source_rgb(cr, shade, shade, shade);
     // The layout keeps the context it was made with: text is laid out unscaled and the
@@ -249,7 +255,8 @@ bool PaintStrips(const Page& page, const std::function<bool(const std::uint8_t*,
       strip.Draw(page.ops[i]);
     }
     grey.resize(static_cast<std::size_t>(width) * count);
-    for (int y = 0; y < count; ++y) strip.GreyRow(y, grey.data() + static_cast<std::size_t>(y) * width);
+    for (int y = 0; y < count; ++y)
+      strip.GreyRow(y, grey.data() + static_cast<std::size_t>(y) * width);
     if (!rows(grey.data(), count)) return false;
   }
   return true;
@@ -312,7 +319,8 @@ GreyImage PaintPage(const Page& page) {
   image.height = std::clamp(page.height, 1, kMaxPageHeight);
   image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
   (void)PaintStrips(page, [&](const std::uint8_t* rows, int count) {
-    image.pixels.insert(image.pixels.end(), rows, rows + static_cast<std::size_t>(count) * image.width);
+    image.pixels.insert(image.pixels.end(), rows,
+                        rows + static_cast<std::size_t>(count) * image.width);
     return true;
   });
   return image;

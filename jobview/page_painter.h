@@ -16,7 +16,9 @@ struct GreyImage {
   int height = 0;
   std::vector<std::uint8_t> pixels;
 
-  [[nodiscard]] bool Black(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x] < 128; }
+  [[nodiscard]] bool Black(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * width + x] < 128;
+  }
 };
 
 /// The whole page in memory (for small pages and tests).

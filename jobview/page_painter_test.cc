@@ -56,7 +56,8 @@ TEST(PagePainterTest, ReverseTextIsWhiteOnABlackCell) {
 }
 
 TEST(PagePainterTest, LinesBoxesAndGraphicsAreExactDots) {
-  const GreyImage image = PaintEpl2("LO10,10,20,3\r\nX50,50,2,80,70\r\nLE10,10,5,1\r\nGW100,100,1,1,\x7F\r\n"s);
+  const GreyImage image =
+      PaintEpl2("LO10,10,20,3\r\nX50,50,2,80,70\r\nLE10,10,5,1\r\nGW100,100,1,1,\x7F\r\n"s);
   EXPECT_TRUE(image.Black(10, 12));
   EXPECT_FALSE(image.Black(10, 10));  // inverted by LE
   EXPECT_TRUE(image.Black(15, 10));
@@ -69,7 +70,11 @@ TEST(PagePainterTest, LinesBoxesAndGraphicsAreExactDots) {
 }
 
 TEST(PagePainterTest, ReceiptTextAndCutLandOnTheirLines) {
-  const ParseResult result = ParseEscPos("\n\x1B" "a\x01" "WW\n\x1DV\x00"s, ReceiptPaper{203, 80});
+  const ParseResult result = ParseEscPos(
+      "\n\x1B"
+      "a\x01"
+      "WW\n\x1DV\x00"s,
+      ReceiptPaper{203, 80});
   ASSERT_TRUE(result.ok);
   const GreyImage image = PaintPage(result.page);
   // Second line (y 30..54), two cells centred on 576 dots: x 276..300.

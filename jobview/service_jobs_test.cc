@@ -100,8 +100,10 @@ TEST_F(ServiceJobsTest, ReceiptBarcodesReadBackAsTheirData) {
     SCOPED_TRACE(c.symbology);
     service->Write(std::string("{\"action\":\"receiptPrint\",\"devices\":\"Receipt\",\"data\":[") +
                    "{\"type\":\"barCode\",\"width\":3,\"height\":80,\"textPosition\":\"below\"," +
-                   "\"symbology\":\"" + c.symbology + "\",\"value\":\"" + c.value + "\"}],\"mid\":\"b\"}\r\n");
-    ASSERT_EQ(service->ReadLine(std::chrono::seconds(60)), "{\"status\":\"success\",\"mid\":\"b\"}\r\n");
+                   "\"symbology\":\"" + c.symbology + "\",\"value\":\"" + c.value +
+                   "\"}],\"mid\":\"b\"}\r\n");
+    ASSERT_EQ(service->ReadLine(std::chrono::seconds(60)),
+              "{\"status\":\"success\",\"mid\":\"b\"}\r\n");
     EXPECT_EQ(ReadBack(receipt_->WaitJob(), dir_, jobview::JobLanguage::kEscPos),
               std::string(c.read) + "\n");
   }
@@ -128,14 +130,16 @@ TEST_F(ServiceJobsTest, LabelBarcodesReadBackAsTheirData) {
   ASSERT_NE(service, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.symbology);
-    WriteFileOrDie(dir_.File("label.xml"),
-                   std::string("<label unit=\"dot\" width=\"812\" height=\"400\">\r\n<barcode id=\"") +
-                       c.value + "\" code=\"" + c.symbology +
-                       "\" x=\"40\" y=\"40\" height=\"120\" humen=\"Y\"/>\r\n</label>\r\n");
+    WriteFileOrDie(
+        dir_.File("label.xml"),
+        std::string("<label unit=\"dot\" width=\"812\" height=\"400\">\r\n<barcode id=\"") +
+            c.value + "\" code=\"" + c.symbology +
+            "\" x=\"40\" y=\"40\" height=\"120\" humen=\"Y\"/>\r\n</label>\r\n");
     service->Write("{\"printerName\":\"Zebra\",\"template\":\"" + dir_.File("label.xml") +
                    "\",\"print\":\"1\"}\r\n");
     ASSERT_EQ(service->ReadLine(std::chrono::seconds(60)), "{\"status\":\"success\"}\r\n");
-    EXPECT_EQ(ReadBack(label_->WaitJob(), dir_, jobview::JobLanguage::kEpl2), std::string(c.read) + "\n");
+    EXPECT_EQ(ReadBack(label_->WaitJob(), dir_, jobview::JobLanguage::kEpl2),
+              std::string(c.read) + "\n");
   }
 }
 

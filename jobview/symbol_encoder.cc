@@ -26,9 +26,11 @@ std::vector<int> RowDots(const zint_symbol& symbol, const SymbolRequest& request
   for (int r = 0; r < symbol.rows; ++r) total += std::max(0.0f, symbol.row_height[r]);
   int used = 0;
   for (int r = 0; r < symbol.rows; ++r) {
-    const double share = total > 0 ? std::max(0.0f, symbol.row_height[r]) / total : 1.0 / symbol.rows;
-    rows[r] = r + 1 == symbol.rows ? std::max(1, request.bar_height - used)
-                                   : std::max(1, static_cast<int>(request.bar_height * share + 0.5));
+    const double share =
+        total > 0 ? std::max(0.0f, symbol.row_height[r]) / total : 1.0 / symbol.rows;
+    rows[r] = r + 1 == symbol.rows
+                  ? std::max(1, request.bar_height - used)
+                  : std::max(1, static_cast<int>(request.bar_height * share + 0.5));
     used += rows[r];
   }
   return rows;
@@ -46,8 +48,9 @@ bool EncodeSymbol(const SymbolRequest& request, Symbol* symbol, std::string* err
   z->input_mode = request.input_mode;
   z->option_1 = request.option_1;
   z->option_2 = request.option_2;
-  const int result = ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(request.data.data()),
-                                     static_cast<int>(request.data.size()));
+  const int result =
+      ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(request.data.data()),
+                      static_cast<int>(request.data.size()));
   if (result >= ZINT_ERROR || z->width <= 0 || z->rows <= 0) {
     *error = z->errtxt[0] != '\0' ? z->errtxt : "cannot encode";
     return false;

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -95,8 +94,8 @@ void DymoLabelBuilder::AddRectangle(uint32_t start_x, uint32_t start_y, uint32_t
   sdk_.AddObject("RECTANGLE", "RECTANGLE", shape.position, 0, &shape.rectangle);
 }
 
-void DymoLabelBuilder::AddLine(uint32_t start_x, uint32_t start_y, uint32_t end_x,
-                               uint32_t end_y, uint32_t thickness) {
+void DymoLabelBuilder::AddLine(uint32_t start_x, uint32_t start_y, uint32_t end_x, uint32_t end_y,
+                               uint32_t thickness) {
   const DymoShape shape = MakeLineObject(start_x, start_y, end_x, end_y, thickness);
   sdk_.AddObject("LINE", "LINE", shape.position, 0, &shape.line);
 }

@@ -17,7 +17,7 @@ struct DymoTextElement {
   std::string font_text;  // already resolved through Fonts.ini
   uint32_t x = 0, y = 0;  // twips
   char orientation = '0';
-  char inverse = 'N';     // N or R
+  char inverse = 'N';  // N or R
 };
 
 struct DymoBarcodeElement {

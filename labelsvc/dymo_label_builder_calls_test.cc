@@ -1,11 +1,11 @@
 // The exact calls the builder makes, against a recording stand-in for the label library
 // whose drawing of the temporary object is known: changed pixels in columns 2..51 and rows
 // 3..12 of a label drawn 540 x 144 pixels.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "labelsvc/dymo_label_builder.h"
 #include "tests/test_paths.h"

@@ -1,9 +1,8 @@
 // The builder against the real label library: what lands on the label's pixels.
 #include "labelsvc/dymo_label_builder.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/test_paths.h"
 

@@ -1,12 +1,34 @@
 #include "labelsvc/dymo_library.h"
 
-const std::array<const char*, kDymoEntryPointCount> kDymoEntryPointNames = {
-    "ReadLabelFile", "WriteLabelFile", "PrintLabel", "Output", "OutputXY", "DrawLabel",
-    "SetZoom", "SetShadow", "GetLabelInfo", "GetLabelNames", "NewLabel", "IsModified",
-    "SetModified", "AddObject", "EnumLabelObjects", "EnumVariableObjects", "WhichObject",
-    "ObjectsAt", "CopyToClipboard", "PasteFromClipboard", "FindObject", "DeleteLabelObject",
-    "BringObjectToFront", "SendObjectToBack", "SetAttributesEx", "GetAttributesEx", "GetInfo",
-    "SetInfo", "ValidateBarCode"};
+const std::array<const char*, kDymoEntryPointCount> kDymoEntryPointNames = {"ReadLabelFile",
+                                                                            "WriteLabelFile",
+                                                                            "PrintLabel",
+                                                                            "Output",
+                                                                            "OutputXY",
+                                                                            "DrawLabel",
+                                                                            "SetZoom",
+                                                                            "SetShadow",
+                                                                            "GetLabelInfo",
+                                                                            "GetLabelNames",
+                                                                            "NewLabel",
+                                                                            "IsModified",
+                                                                            "SetModified",
+                                                                            "AddObject",
+                                                                            "EnumLabelObjects",
+                                                                            "EnumVariableObjects",
+                                                                            "WhichObject",
+                                                                            "ObjectsAt",
+                                                                            "CopyToClipboard",
+                                                                            "PasteFromClipboard",
+                                                                            "FindObject",
+                                                                            "DeleteLabelObject",
+                                                                            "BringObjectToFront",
+                                                                            "SendObjectToBack",
+                                                                            "SetAttributesEx",
+                                                                            "GetAttributesEx",
+                                                                            "GetInfo",
+                                                                            "SetInfo",
+                                                                            "ValidateBarCode"};
 
 namespace {
 

@@ -133,8 +133,8 @@ void DymoMeasurement::MeasureObject(uint32_t label_width_twips, uint32_t label_h
   if (w != 0 && h != 0) {
     uint32_t pixel_width = 0, pixel_height = 0;
     ChangedPixelSize(reinterpret_cast<const uint32_t*>(a_buffer.data()),
-                     reinterpret_cast<const uint32_t*>(b_buffer.data()), kSize, w, h,
-                     &pixel_width, &pixel_height);
+                     reinterpret_cast<const uint32_t*>(b_buffer.data()), kSize, w, h, &pixel_width,
+                     &pixel_height);
     *width_twips = pixel_width * label_width_twips / w;
     *height_twips = pixel_height * label_height_twips / h;
   }

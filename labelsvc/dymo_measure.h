@@ -33,8 +33,8 @@ class DymoMeasurement {
   /// converted with the label's twips-per-pixel ratio (32-bit unsigned arithmetic). While
   /// the label's pixel width or height is 0 (nothing measured, or a blank drawing) the
   /// size is 0 x 0. Leaves both buffers cleared.
-  void MeasureObject(uint32_t label_width_twips, uint32_t label_height_twips,
-                     uint32_t* width_twips, uint32_t* height_twips);
+  void MeasureObject(uint32_t label_width_twips, uint32_t label_height_twips, uint32_t* width_twips,
+                     uint32_t* height_twips);
 
   /// Returns the buffers' memory to the system; the next measurement takes it again.
   void ReleaseBuffers();

@@ -119,8 +119,7 @@ TEST(DymoMeasureTest, AReusedMeasurementMeasuresLikeAFreshOne) {
       {{0, 0, 600, 200, 0xFFFFFFFF}, {}, {0, 0, 10, 10, 1}, false},
       // An object hanging off the label widens the compared area beyond the label's paper:
       // the larger label before must not show there as a change.
-      {{0, 0, 300, 100, 0xFFFFFFFF}, {{290, 50, 100, 100, 0xFF000000}}, {3, 2, 10, 10, 1},
-       false},
+      {{0, 0, 300, 100, 0xFFFFFFFF}, {{290, 50, 100, 100, 0xFF000000}}, {3, 2, 10, 10, 1}, false},
   };
   Rect label{};
   std::vector<Rect> objects;

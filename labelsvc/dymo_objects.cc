@@ -49,8 +49,8 @@ uint32_t BarWidthStep(uint32_t narrow_twips) {
   return narrow_twips / 7 >= 2 ? narrow_twips / 7 - 2 : 0;
 }
 
-LabelsBarcodeRecord MakeBarcodeRecord(std::string_view data, char humen,
-                                      std::string_view dymo_type, uint32_t narrow, int angle) {
+LabelsBarcodeRecord MakeBarcodeRecord(std::string_view data, char humen, std::string_view dymo_type,
+                                      uint32_t narrow, int angle) {
   LabelsBarcodeRecord record{};
   data.copy(record.text, std::min(data.size(), sizeof record.text - 1));
   record.text_position = humen == 'B' || humen == 'Y' ? kTextBelow

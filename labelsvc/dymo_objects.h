@@ -29,8 +29,8 @@ inline constexpr uint32_t kDymoMeasureForeground = 0xFF0000;
 /// The barcode record: human-readable position from the humen character (B or Y 2, A 1,
 /// N 0), the type number from the DYMO type text (its leading decimal digits; none is 0),
 /// the bar width step from the narrow bar in twips.
-LabelsBarcodeRecord MakeBarcodeRecord(std::string_view data, char humen,
-                                      std::string_view dymo_type, uint32_t narrow, int angle);
+LabelsBarcodeRecord MakeBarcodeRecord(std::string_view data, char humen, std::string_view dymo_type,
+                                      uint32_t narrow, int angle);
 uint32_t BarWidthStep(uint32_t narrow_twips);
 
 /// Where a measured text of w x h twips goes so that its box hangs from (x, y) as the
@@ -43,8 +43,8 @@ LabelsRect BarcodeMeasurePosition(uint32_t height, int angle);
 
 struct DymoShape {
   LabelsRect position;
-  LabelsLineRecord line;             // LINE only
-  LabelsRectangleRecord rectangle;   // RECTANGLE only
+  LabelsLineRecord line;            // LINE only
+  LabelsRectangleRecord rectangle;  // RECTANGLE only
 };
 DymoShape MakeRectangleObject(uint32_t start_x, uint32_t start_y, uint32_t end_x, uint32_t end_y);
 DymoShape MakeLineObject(uint32_t start_x, uint32_t start_y, uint32_t end_x, uint32_t end_y,

@@ -35,7 +35,8 @@ TEST(DymoObjectsTest, LineRecordsAndPositions) {
 TEST(DymoObjectsTest, LineWidthClassesAtTheirEdges) {
   const std::pair<uint32_t, uint32_t> cases[] = {{0, 1},  {22, 1}, {23, 2}, {37, 2}, {38, 3},
                                                  {62, 3}, {63, 4}, {97, 4}, {98, 5}, {5000, 5}};
-  for (const auto& [thickness, expected] : cases) EXPECT_EQ(LineWidthClass(thickness), expected) << thickness;
+  for (const auto& [thickness, expected] : cases)
+    EXPECT_EQ(LineWidthClass(thickness), expected) << thickness;
 }
 
 TEST(DymoObjectsTest, RectangleRecord) {
@@ -66,7 +67,8 @@ TEST(DymoObjectsTest, BarcodeRecordValues) {
   EXPECT_EQ(MakeBarcodeRecord("1", 'N', "2", 14, 270).rotation, 0u);
   EXPECT_EQ(MakeBarcodeRecord("1", 'N', "2", 14, 180).rotation, 2u);
 
-  const std::pair<uint32_t, uint32_t> steps[] = {{0, 0}, {13, 0}, {14, 0}, {20, 0}, {21, 1}, {70, 8}};
+  const std::pair<uint32_t, uint32_t> steps[] = {{0, 0},  {13, 0}, {14, 0},
+                                                 {20, 0}, {21, 1}, {70, 8}};
   for (const auto& [narrow, step] : steps) EXPECT_EQ(BarWidthStep(narrow), step) << narrow;
 }
 
@@ -111,7 +113,8 @@ TEST(DymoObjectsTest, MeasuredObjectsHangFromTheTemplatePoint) {
     SCOPED_TRACE(c.angle);
     const LabelsRect t = PlaceMeasuredText(1000, 800, 300, 200, c.angle);
     const LabelsRect b = PlaceMeasuredBarcode(1000, 800, 300, 200, c.angle);
-    EXPECT_EQ(std::tie(t.x, t.y, t.width, t.height), std::tie(c.text.x, c.text.y, c.text.width, c.text.height));
+    EXPECT_EQ(std::tie(t.x, t.y, t.width, t.height),
+              std::tie(c.text.x, c.text.y, c.text.width, c.text.height));
     EXPECT_EQ(std::tie(b.x, b.y, b.width, b.height),
               std::tie(c.barcode.x, c.barcode.y, c.barcode.width, c.barcode.height));
   }

@@ -1,5 +1,7 @@
 // DYMO output: the template's elements become objects of the label library (liblabels.so,
 // beside the executable), which prints the label through CUPS.
+#include "labelsvc/dymo_output.h"
+
 #include <optional>
 #include <string>
 
@@ -8,7 +10,6 @@
 #include "labelsvc/dymo_label_builder.h"
 #include "labelsvc/dymo_library.h"
 #include "labelsvc/dymo_objects.h"
-#include "labelsvc/dymo_output.h"
 #include "labelsvc/element_reader.h"
 #include "labelsvc/label_errors.h"
 #include "labelsvc/picture.h"
@@ -76,7 +77,8 @@ ResultCode AddBarcode(std::string_view element, const ElementContext& ctx) {
   DymoBarcodeElement barcode;
   barcode.x = reader.Length("x", 0);
   barcode.y = reader.Length("y", 0);
-  const std::string_view type = reader.Text("code", kBarcodeTypeCapacity).value_or(kDefaultBarcodeType);
+  const std::string_view type =
+      reader.Text("code", kBarcodeTypeCapacity).value_or(kDefaultBarcodeType);
   barcode.orientation = reader.Orientation();
   barcode.narrow = reader.Length("narrow", kDefaultNarrow);
   barcode.height = reader.Length("height", kDefaultBarHeight, kBarHeightExtraMm);

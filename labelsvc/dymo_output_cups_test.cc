@@ -1,12 +1,11 @@
 // labelsvc over pipes printing DYMO templates through the private print server to a fake
 // network printer whose queue uses the DYMO LabelWriter driver (printer-driver-dymo): the
 // driver's raster arrives for a page of the chosen stock's size.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "labelsvc/labels/test_labelwriter.h"
 #include "tests/cups_server.h"
@@ -35,7 +34,7 @@ TEST(DymoOutputCupsTest, TemplatePrintsThroughTheDymoDriver) {
   FakePrinter printer;
   const std::string host = server.socket_path();
   ASSERT_TRUE(RunTool({"lpadmin", "-h", host, "-p", kQueue, "-E", "-v", printer.uri(), "-m",
-                   kDriverModel, "-o", "cupsSNMPSupplies=false"}));
+                       kDriverModel, "-o", "cupsSNMPSupplies=false"}));
   ASSERT_TRUE(RunTool({"cupsenable", "-h", host, kQueue}));
   ASSERT_TRUE(RunTool({"cupsaccept", "-h", host, kQueue}));
 
@@ -61,20 +60,25 @@ TEST(DymoOutputCupsTest, TemplatePrintsThroughTheDymoDriver) {
   EXPECT_EQ(service->ReadLine(60s), "{\"status\":\"Error: 0x000D9 Fonts.ini not found\"}\r\n");
 
   service->Write("{\"printerName\":\"" + std::string(kQueue) + "\",\"template\":\"" +
-                 dir.File("good.xml") + "\",\"print\":\"2\",\"name\":\"name\",\"value\":\"Say \\\"cheese\\\"\","
+                 dir.File("good.xml") +
+                 "\",\"print\":\"2\",\"name\":\"name\",\"value\":\"Say \\\"cheese\\\"\","
                  "\"name\":\"code\",\"value\":\"DYMO-42\"}\r\n");
   EXPECT_EQ(service->ReadLine(60s), "{\"status\":\"success\"}\r\n");
   const std::string job = printer.WaitJob(90s);
   // Two copies of a label 1.875 inch long: 562 lines at the driver's 300 dpi.
   EXPECT_EQ(LabelLengths(job), (std::vector<int>{562, 562})) << job.size() << " bytes";
-  EXPECT_TRUE(job.ends_with("\x1b" "E"));
+  EXPECT_TRUE(
+      job.ends_with("\x1b"
+                    "E"));
   // The barcode starts where the template puts it (0.05 inch in, 0.2 inch down) and scans.
   const std::vector<std::string> view = LabelView(LabelDots(job), true, 563, 150);
   const int bars_row = 60 + 15;  // halfway down the 0.1 inch bars
   EXPECT_EQ(view[bars_row].find('1', 5), 15u) << view[bars_row];
   WriteFileOrDie(dir.File("label.pbm"), PbmOf(view));
   if (std::system("command -v zbarimg >/dev/null") == 0) {
-    EXPECT_EQ(std::system(("zbarimg -q --raw '" + dir.File("label.pbm") + "' | grep -qx DYMO-42").c_str()), 0);
+    EXPECT_EQ(std::system(
+                  ("zbarimg -q --raw '" + dir.File("label.pbm") + "' | grep -qx DYMO-42").c_str()),
+              0);
   }
   EXPECT_TRUE(printer.TakeJobs().empty());  // the failed label sent nothing
   service->CloseInput();

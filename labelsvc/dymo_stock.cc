@@ -67,11 +67,11 @@ DymoStockChoice ChooseStock(uint32_t width, uint32_t height) {
 
 std::string LabelsDefinitionText(const DymoStockChoice& choice) {
   const unsigned long w = choice.width, h = choice.height;
-  const int size = snprintf(nullptr, 0, kDefinitionFormat, choice.stock->name,
-                            choice.orientation, w, h, w, h);
+  const int size =
+      snprintf(nullptr, 0, kDefinitionFormat, choice.stock->name, choice.orientation, w, h, w, h);
   std::string text(static_cast<size_t>(size) + 1, '\0');
-  snprintf(text.data(), text.size(), kDefinitionFormat, choice.stock->name, choice.orientation,
-           w, h, w, h);
+  snprintf(text.data(), text.size(), kDefinitionFormat, choice.stock->name, choice.orientation, w,
+           h, w, h);
   text.pop_back();
   return text;
 }

@@ -9,8 +9,7 @@ namespace {
 constexpr std::int64_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
 }  // namespace
 
-std::optional<std::string_view> ElementReader::Text(std::string_view name,
-                                                    std::size_t capacity) {
+std::optional<std::string_view> ElementReader::Text(std::string_view name, std::size_t capacity) {
   Attribute attribute = FindAttribute(element_, name);
   if (attribute.state == AttributeState::kAbsent) return std::nullopt;
   if (attribute.state == AttributeState::kUnterminated || attribute.value.size() > capacity) {
@@ -66,16 +65,23 @@ std::uint32_t ElementReader::Count(std::string_view name, std::uint32_t fallback
 
 char ElementReader::Orientation(bool* present) {
   if (present) *present = false;
-  std::optional<std::string_view> text = Text("orientation", std::numeric_limits<std::size_t>::max());
+  std::optional<std::string_view> text =
+      Text("orientation", std::numeric_limits<std::size_t>::max());
   if (!text) return '0';
   switch (ParseInteger(*text)) {
-    case 0: if (present) *present = true; return '0';
-    case 90: if (present) *present = true; return '1';
-    case 180: if (present) *present = true; return '2';
-    case 270: if (present) *present = true; return '3';
-    default:
-      Fail(label_error::kBadOrientation);
+    case 0:
+      if (present) *present = true;
       return '0';
+    case 90:
+      if (present) *present = true;
+      return '1';
+    case 180:
+      if (present) *present = true;
+      return '2';
+    case 270:
+      if (present) *present = true;
+      return '3';
+    default: Fail(label_error::kBadOrientation); return '0';
   }
 }
 

@@ -29,8 +29,7 @@ class ElementReader {
   std::optional<std::string_view> QuoteBlankText(std::string_view name, std::size_t capacity);
   /// A length in printer units, `fallback` (already in printer units) when absent. A
   /// negative or oversized length fails with 209.
-  std::uint32_t Length(std::string_view name, std::uint32_t fallback,
-                       std::string_view extra = {});
+  std::uint32_t Length(std::string_view name, std::uint32_t fallback, std::string_view extra = {});
   /// A length as above for a value already found (2D options).
   std::uint32_t LengthOf(std::string_view value);
   /// A non-negative decimal integer, `fallback` when absent; negative or oversized is 209.

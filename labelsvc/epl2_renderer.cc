@@ -86,8 +86,8 @@ ResultCode RenderText(std::string_view element, const ElementContext& ctx) {
   return reader.error();
 }
 
-void Append2DBarcode(std::string_view type, std::uint32_t x, std::uint32_t y,
-                     std::string_view data, ElementReader& reader, Epl2Job& job) {
+void Append2DBarcode(std::string_view type, std::uint32_t x, std::uint32_t y, std::string_view data,
+                     ElementReader& reader, Epl2Job& job) {
   std::string_view selector = BarcodeSelector(type, OutputMode::kEpl2);
   job.Format(epl2::k2DBarcodeStart, UL{x}, UL{y}, Len(selector), selector.data());
   for (const std::string& option : Build2DOptions(type, reader)) {
@@ -163,8 +163,8 @@ struct RendererRow {
 };
 
 constexpr RendererRow kRenderers[] = {
-    {ElementKind::kText, RenderText},   {ElementKind::kBarcode, RenderBarcode},
-    {ElementKind::kRect, RenderRect},   {ElementKind::kLine, RenderLine},
+    {ElementKind::kText, RenderText}, {ElementKind::kBarcode, RenderBarcode},
+    {ElementKind::kRect, RenderRect}, {ElementKind::kLine, RenderLine},
     {ElementKind::kPic, RenderPic},
 };
 

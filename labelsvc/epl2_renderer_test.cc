@@ -80,8 +80,9 @@ TEST(Epl2RendererTest, RootErrors) {
       // The root's attributes must stand before the first ">".
       {"<?xml version=\"1.0\"?><label unit=\"mm\" width=\"50\" height=\"30\">",
        label_error::kWidthAbsent},
-      {"<label unit=\"mm", label_error::kBadXml},                            // unit unterminated
-      {"<label unit=\"mm\" width=\"50> height=\"30\">", label_error::kBadXml},  // width unterminated
+      {"<label unit=\"mm", label_error::kBadXml},  // unit unterminated
+      {"<label unit=\"mm\" width=\"50> height=\"30\">",
+       label_error::kBadXml},  // width unterminated
       {"<label unit=\"mm\" width=\"-50\" height=\"30\">", label_error::kBadXml},
       {"<label unit=\"dot\" width=\"4294967296\" height=\"30\">", label_error::kBadXml},
       {"<label unit=\"mm\" width=\"1" + std::string(400, '0') + "\" height=\"30\">",
@@ -99,14 +100,15 @@ TEST(Epl2RendererTest, TextElements) {
     std::string element;
     std::string line;
   } cases[] = {
-      {"<text id=\"price\" x=\"0\" y=\"0\" font=\"2\"/>", "A0,0,0,2,1,1,N,\"1.99 \\\"EUR\\\"\"\r\n"},
+      {"<text id=\"price\" x=\"0\" y=\"0\" font=\"2\"/>",
+       "A0,0,0,2,1,1,N,\"1.99 \\\"EUR\\\"\"\r\n"},
       {"<text id=\"t\" orientation=\"90\" scaleX=\"2\" scaleY=\"3\" inverse=\"Y\"/>",
        "A0,0,1,,2,3,R,\"t\"\r\n"},
       {"<text font=\"4\" orientation=\"270\" inverse=\"R\" id=\"t\"/>", "A0,0,3,4,1,1,R,\"t\"\r\n"},
       {"<text id=\"t\" orientation=\"180\" inverse=\"N\" bold=\"Y\"/>", "A0,0,2,,1,1,N,\"t\"\r\n"},
-      {"<text x=\"2\" font=\"3\"/>", ""},                 // no id: skipped
-      {"<Text id=\"t\"/>", ""},                           // other case: skipped
-      {"</text><!-- <text id=\"c\"/> -->", ""},           // closing tags and comments
+      {"<text x=\"2\" font=\"3\"/>", ""},        // no id: skipped
+      {"<Text id=\"t\"/>", ""},                  // other case: skipped
+      {"</text><!-- <text id=\"c\"/> -->", ""},  // closing tags and comments
   };
   for (const Case& c : cases) EXPECT_EQ(Body(c.element, subs), c.line) << c.element;
 }
@@ -154,8 +156,7 @@ TEST(Epl2RendererTest, BoxesAndLines) {
             "X8,16,4,384,224\r\n");
   EXPECT_EQ(Body("<rect/>"), "");  // "<rect/>" lacks the blank after the name
   EXPECT_EQ(Body("<rect />"), "X0,0,1,0,0\r\n");
-  EXPECT_EQ(Body("<line startX=\"1\" endX=\"10\" startY=\"5\" endY=\"5\"/>"),
-            "LS8,40,1,80,40\r\n");
+  EXPECT_EQ(Body("<line startX=\"1\" endX=\"10\" startY=\"5\" endY=\"5\"/>"), "LS8,40,1,80,40\r\n");
 }
 
 TEST(Epl2RendererTest, ElementErrorsStopTheWalk) {
@@ -170,8 +171,8 @@ TEST(Epl2RendererTest, ElementErrorsStopTheWalk) {
       {"<text id=\"t\" inverse=\"\"/>", label_error::kBadInverse},
       {"<barcode id=\"t\" humen=\"Z\"/>", label_error::kBadHumen},
       {"<text id=\"t x=\"1\"/>", kSuccess},  // the id runs to the next quote: it is "t x="
-      {"<text id=\"t\" x=\"1/>", label_error::kBadXml},      // value without its quote
-      {"<text id=\"t\" x=\"-1\"/>", label_error::kBadXml},   // negative length
+      {"<text id=\"t\" x=\"1/>", label_error::kBadXml},     // value without its quote
+      {"<text id=\"t\" x=\"-1\"/>", label_error::kBadXml},  // negative length
       {"<rect endX=\"-0.5\" />", label_error::kBadXml},
       {"<text id=\"t\" scaleX=\"-2\"/>", label_error::kBadXml},
       {"<text id=\"t\" scaleY=\"99999999999\"/>", label_error::kBadXml},

@@ -54,8 +54,7 @@ ResultCode RenderLabel(Spooler& spooler, const LabelRequest& request) {
   return SendRawJobOn(*printer, kLabelDocument, job.bytes());
 }
 
-ResultCode SendRawJobOn(Printer& printer, std::string_view document_name,
-                        std::string_view bytes) {
+ResultCode SendRawJobOn(Printer& printer, std::string_view document_name, std::string_view bytes) {
   ResultCode rc = printer.StartDoc(document_name);
   if (rc == kSuccess) rc = printer.StartPage();
   if (rc == kSuccess) rc = printer.Write(bytes);

@@ -62,9 +62,8 @@ class LineDispatcher {
 void RunLabelLoop(int fd, LabelService& service, const std::string& trace_path) {
   const ReadPolicy policy{kReadSize, kLineCapacity, true, BackslashRule::kNextLiteral};
   LineDispatcher dispatcher(service, trace_path);
-  RunMainLoop(fd, policy, [&](char* chunk, std::size_t length) {
-    return dispatcher.Dispatch(chunk, length);
-  });
+  RunMainLoop(fd, policy,
+              [&](char* chunk, std::size_t length) { return dispatcher.Dispatch(chunk, length); });
   WriteTrace(trace_path, kTraceEndKey, dispatcher.last_text());
 }
 

@@ -177,9 +177,7 @@ void LabelService::RunEndAction(Request& request) {
     case Action::kSetPaper:
       request.result = SetPaper(spooler_, printer_name_, request.paper_type, request.thickness);
       return;
-    case Action::kCalibrate:
-      request.result = Calibrate(spooler_, printer_name_);
-      return;
+    case Action::kCalibrate: request.result = Calibrate(spooler_, printer_name_); return;
     case Action::kGetStatus: {
       std::string status;
       request.result = GetPrinterStatus(spooler_, ports_, printer_name_, &status);

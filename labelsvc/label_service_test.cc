@@ -29,8 +29,9 @@ class LabelServiceTest : public ::testing::Test {
     writer_ = std::make_unique<ReplyWriter>(pipe_[1]);
     service_ = std::make_unique<LabelService>(spooler_, ports_, *writer_);
     AddPrinter("Zebra", "Zebra GK420d", "Zebra EPL2", 203);
-    WriteFileOrDie(TemplatePath(), "<label unit=\"mm\" width=\"50\" height=\"30\">\r\n"
-                                   "<text id=\"price\" x=\"2\" y=\"3\" font=\"3\"/>\r\n</label>\r\n");
+    WriteFileOrDie(TemplatePath(),
+                   "<label unit=\"mm\" width=\"50\" height=\"30\">\r\n"
+                   "<text id=\"price\" x=\"2\" y=\"3\" font=\"3\"/>\r\n</label>\r\n");
   }
   void TearDown() override {
     service_.reset();
@@ -108,8 +109,10 @@ TEST_F(LabelServiceTest, RequestOutcomes) {
       {"{\"printerName\":\"Zebra\"," + tpl + ",\"print\":\"0\"}", kSuccessReply, 0},
       {"{\"printerName\":\"Zebra\",\"template\":\"" + dir_.File("none.xml") + "\",\"print\":\"1\"}",
        Reply("Error: 0x000D8 Template not found"), 0},
-      {"{\"printerName\":\"Zebra\"," + tpl + ",\"print\":\"1\"", Reply("Error: 0x000C8 Bad JSON format"), 0},
-      {"{\"printerName\":\"Zebra\",\"print\":\"1\"}", Reply("Error: 0x000CC Param 'template' is absent"), 0},
+      {"{\"printerName\":\"Zebra\"," + tpl + ",\"print\":\"1\"",
+       Reply("Error: 0x000C8 Bad JSON format"), 0},
+      {"{\"printerName\":\"Zebra\",\"print\":\"1\"}",
+       Reply("Error: 0x000CC Param 'template' is absent"), 0},
       {"{\"printerName\":\"\"," + tpl + ",\"print\":\"1\"}",
        Reply("Error: 0x000CD Param 'printerName' is absent"), 0},
       {"{\"printerName\":\"Nobody\"," + tpl + ",\"print\":\"1\"}",
@@ -117,14 +120,15 @@ TEST_F(LabelServiceTest, RequestOutcomes) {
       // A template after "print" cancels the pending label.
       {"{\"printerName\":\"Zebra\",\"print\":\"1\"," + tpl + "}", kSuccessReply, 0},
       // Negative or oversized counts would print a wrong number of labels.
-      {"{\"printerName\":\"Zebra\"," + tpl + ",\"print\":\"-1\"}", Reply("Error: 0x000C8 Bad JSON format"), 0},
+      {"{\"printerName\":\"Zebra\"," + tpl + ",\"print\":\"-1\"}",
+       Reply("Error: 0x000C8 Bad JSON format"), 0},
       {"{\"printerName\":\"Zebra\"," + tpl + ",\"print\":\"4294967296\"}",
        Reply("Error: 0x000C8 Bad JSON format"), 0},
       // A value longer than its buffer is refused, not cut.
       {"{\"printerName\":\"" + std::string(256, 'Z') + "\"," + tpl + ",\"print\":\"1\"}",
        Reply("Error: 0x000C8 Bad JSON format"), 0},
-      {"{\"printerName\":\"Zebra\"," + tpl + ",\"print\":\"1\",\"name\":\"" +
-           std::string(32, 'n') + "\",\"value\":\"v\"}",
+      {"{\"printerName\":\"Zebra\"," + tpl + ",\"print\":\"1\",\"name\":\"" + std::string(32, 'n') +
+           "\",\"value\":\"v\"}",
        Reply("Error: 0x000C8 Bad JSON format"), 0},
   };
   for (const Case& c : cases) {
@@ -153,7 +157,8 @@ TEST_F(LabelServiceTest, NamesAndValuesPairByPosition) {
 }
 
 TEST_F(LabelServiceTest, BackslashKeptOnlyAfterPrint) {
-  WriteFileOrDie(dir_.File("a\"b.xml"), "<l unit=\"dot\" width=\"8\" height=\"8\"><text id=\"p\"/>");
+  WriteFileOrDie(dir_.File("a\"b.xml"),
+                 "<l unit=\"dot\" width=\"8\" height=\"8\"><text id=\"p\"/>");
   Send("{\"printerName\":\"Zebra\",\"template\":\"" + dir_.File("a\\\"b.xml") +
        "\",\"print\":\"1\",\"name\":\"p\",\"value\":\"say \\\"hi\\\"\"}");
   std::vector<FakeSpooler::Job> jobs = NewJobs();
@@ -176,8 +181,10 @@ TEST_F(LabelServiceTest, BackslashKeptOnlyWhileALabelIsPending) {
   // "print" 0 closes the label as well (after printing the pending one): the template path
   // after it drops its backslash ("la\\bel.xml" names label.xml).
   const std::string escaped_path = dir_.File("la\\bel.xml");
-  EXPECT_EQ(Send("{\"printerName\":\"Zebra\"," + tpl + ",\"print\":\"1\",\"print\":\"0\","
-                 "\"template\":\"" + escaped_path + "\",\"print\":\"3\"}"),
+  EXPECT_EQ(Send("{\"printerName\":\"Zebra\"," + tpl +
+                 ",\"print\":\"1\",\"print\":\"0\","
+                 "\"template\":\"" +
+                 escaped_path + "\",\"print\":\"3\"}"),
             kSuccessReply);
   jobs = NewJobs();
   ASSERT_EQ(jobs.size(), 2u);
@@ -191,22 +198,26 @@ TEST_F(LabelServiceTest, LabelJobOpensThePrinterOnce) {
             kSuccessReply);
   std::vector<std::string> calls = spooler_.calls();
   const std::vector<std::string> one_job = {
-      "OpenPrinter Zebra", "GetInfo Zebra",   "StartDoc Zebra Label", "StartPage Zebra",
+      "OpenPrinter Zebra",
+      "GetInfo Zebra",
+      "StartDoc Zebra Label",
+      "StartPage Zebra",
       "Write Zebra " + std::to_string(Job("A16,24,0,3,1,1,N,\"price\"\r\n", 1).size()),
-      "EndPage Zebra",     "EndDoc Zebra",    "ClosePrinter Zebra"};
+      "EndPage Zebra",
+      "EndDoc Zebra",
+      "ClosePrinter Zebra"};
   std::vector<std::string> expected = one_job;
   expected.insert(expected.end(), one_job.begin(), one_job.end());
   EXPECT_EQ(calls, expected);
   // A failing bracket call ends the job; the printer is still closed once.
   spooler_.FailCall(4, OsError(EIO));  // StartPage
-  EXPECT_EQ(Send("{\"printerName\":\"Zebra\",\"template\":\"" + TemplatePath() +
-                 "\",\"print\":\"1\"}"),
-            Reply("Error: 0x10005 Input/output error"));
+  EXPECT_EQ(
+      Send("{\"printerName\":\"Zebra\",\"template\":\"" + TemplatePath() + "\",\"print\":\"1\"}"),
+      Reply("Error: 0x10005 Input/output error"));
   calls = spooler_.calls();
   EXPECT_EQ(std::vector<std::string>(calls.end() - 5, calls.end()),
-            (std::vector<std::string>{"OpenPrinter Zebra", "GetInfo Zebra",
-                                      "StartDoc Zebra Label", "StartPage Zebra",
-                                      "ClosePrinter Zebra"}));
+            (std::vector<std::string>{"OpenPrinter Zebra", "GetInfo Zebra", "StartDoc Zebra Label",
+                                      "StartPage Zebra", "ClosePrinter Zebra"}));
   std::vector<FakeSpooler::Job> jobs = NewJobs();
   ASSERT_EQ(jobs.size(), 3u);
   EXPECT_FALSE(jobs[2].finished);
@@ -238,8 +249,8 @@ TEST_F(LabelServiceTest, GetPrintersListsLabelPrinters) {
             "{\"status\":\"success\",\"devices\":[{\"name\":\"DYMO_LW450\"},"
             "{\"name\":\"Odd\\\"Zebra\"},{\"name\":\"Shelf\"},{\"name\":\"Zebra\"}]}\r\n");
   // A later failure in the same request still answers with the list.
-  EXPECT_TRUE(Send("{\"action\":\"getPrinters\",\"template\":\"/none\"}").starts_with(
-      "{\"status\":\"success\",\"devices\":["));
+  EXPECT_TRUE(Send("{\"action\":\"getPrinters\",\"template\":\"/none\"}")
+                  .starts_with("{\"status\":\"success\",\"devices\":["));
   spooler_.FailCall(1, OsError(EIO));
   EXPECT_EQ(Send("{\"action\":\"getPrinters\"}"), Reply("Error: 0x10005 Input/output error"));
 }
@@ -270,7 +281,8 @@ TEST_F(LabelServiceTest, SetPaperAndCalibrate) {
        Reply("Error: 0x000D4 Param 'paperType' is incorrect, must be 'continuous' or 'label' or "
              "'blackLine'."),
        ""},
-      {"\"paperType\":\"blackLine\",\"thickness\":\"-3\"", Reply("Error: 0x000C8 Bad JSON format"), ""},
+      {"\"paperType\":\"blackLine\",\"thickness\":\"-3\"", Reply("Error: 0x000C8 Bad JSON format"),
+       ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Send("{\"action\":\"setPaper\",\"printerName\":\"Zebra\"," + c.pairs + "}"), c.reply)
@@ -355,9 +367,9 @@ TEST_F(LabelServiceTest, DymoPrinterUsesTheDymoOutput) {
   std::string previous = saved ? saved : "";
   setenv("CUPS_SERVER", dir_.File("no-cupsd.sock").c_str(), 1);
   cupsSetServer(nullptr);  // libcups caches the server per thread
-  EXPECT_EQ(Send("{\"printerName\":\"Shelf\",\"template\":\"" + TemplatePath() +
-                 "\",\"print\":\"1\"}"),
-            Reply("Error: 0x10005 Input/output error"));
+  EXPECT_EQ(
+      Send("{\"printerName\":\"Shelf\",\"template\":\"" + TemplatePath() + "\",\"print\":\"1\"}"),
+      Reply("Error: 0x10005 Input/output error"));
   if (saved) {
     setenv("CUPS_SERVER", previous.c_str(), 1);
   } else {

@@ -109,8 +109,9 @@ TEST_F(LabelCupsTest, ThreeLabelRequestSendsTwoJobsInOrder) {
 TEST_F(LabelCupsTest, PictureReachesThePrinterUnchanged) {
   WriteFileOrDie(dir_.File("logo.bmp"),
                  MakeMonoBmp(10, 2, {std::string("\x00\x0D", 2), std::string("\x0A\xFF", 2)}));
-  WriteFileOrDie(dir_.File("pic.xml"), "<label unit=\"dot\" width=\"8\" height=\"8\">"
-                                       "<pic id=\"logo\" x=\"1\" y=\"2\"/></label>");
+  WriteFileOrDie(dir_.File("pic.xml"),
+                 "<label unit=\"dot\" width=\"8\" height=\"8\">"
+                 "<pic id=\"logo\" x=\"1\" y=\"2\"/></label>");
   EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("pic.xml"),
                              ",\"name\":\"logo\",\"value\":\"" + dir_.File("logo.bmp") + "\"")),
             kSuccessReply);
@@ -132,8 +133,7 @@ TEST_F(LabelCupsTest, BadTemplatesAndPicturesSendNothing) {
       {"<label unit=\"mm\" width=\"50\" height=\"30\"><text id=\"a\"/><pic id=\"" +
            dir_.File("none.bmp") + "\"/>",
        "Error: 0x000D7 Pic not found"},
-      {"<label unit=\"mm\" width=\"50\" height=\"30\"><pic id=\"" + dir_.File("short.bmp") +
-           "\"/>",
+      {"<label unit=\"mm\" width=\"50\" height=\"30\"><pic id=\"" + dir_.File("short.bmp") + "\"/>",
        "Error: 0x10016 Invalid argument"},
       {"<label unit=\"mm\" width=\"50\" height=\"30\"><text id=\"a\" x=\"-1\"/>",
        "Error: 0x000D1 Bad XML format"},

@@ -38,8 +38,8 @@ TEST_F(LabelProcessTest, RequestSplitAcrossWritesIsAnsweredOnce) {
 
 TEST_F(LabelProcessTest, OverlongLineIsRefusedOnceAndItsTailIgnored) {
   // The tail of the line holds a request that must not run.
-  std::string line = "{\"action\":\"" + std::string(819200, 'x') +
-                     "\"}{\"template\":\"missing.xml\"}\r\n";
+  std::string line =
+      "{\"action\":\"" + std::string(819200, 'x') + "\"}{\"template\":\"missing.xml\"}\r\n";
   service_->Write(line);
   EXPECT_EQ(service_->ReadLine(std::chrono::seconds(30)), kBadJsonReply);
   service_->Write("{\"action\":\"fly\"}\r\n");

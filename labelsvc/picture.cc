@@ -36,7 +36,8 @@ ResultCode ParseMonoBitmap(std::string_view file, MonoBitmap* bitmap) {
   bitmap->width = static_cast<std::uint32_t>(width);
   bitmap->height = static_cast<std::uint32_t>(height);
   bitmap->stride = static_cast<std::uint32_t>(stride);
-  bitmap->pixels = file.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(pixel_bytes));
+  bitmap->pixels =
+      file.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(pixel_bytes));
   return kSuccess;
 }
 

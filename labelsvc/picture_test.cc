@@ -34,8 +34,7 @@ TEST(PictureTest, PicElementWritesGw) {
                             subs, 1, 203, &job),
             kSuccess);
   std::string_view bytes = job.bytes();
-  EXPECT_TRUE(bytes.ends_with(std::string("GW5,6,2,2,\xFF\xFF\0\0\r\nP1\r\n", 20)))
-      << bytes;
+  EXPECT_TRUE(bytes.ends_with(std::string("GW5,6,2,2,\xFF\xFF\0\0\r\nP1\r\n", 20))) << bytes;
 }
 
 TEST(PictureTest, LoadPictureReportsSize) {
@@ -58,15 +57,15 @@ TEST(PictureTest, MalformedFilesAreRefused) {
   const std::string cases[] = {
       "",
       "BM",
-      good.substr(0, 53),                       // header cut short
-      good.substr(0, good.size() - 1),          // last row cut short
-      with(0, "XX"),                            // not a BMP
-      with(14, std::string("\x0C\0\0\0", 4)),   // an old core header
-      MakeMonoBmp(16, 4, {}, 8),                // 8 bits a pixel
-      MakeMonoBmp(16, -4, {}),                  // top-down rows
+      good.substr(0, 53),                      // header cut short
+      good.substr(0, good.size() - 1),         // last row cut short
+      with(0, "XX"),                           // not a BMP
+      with(14, std::string("\x0C\0\0\0", 4)),  // an old core header
+      MakeMonoBmp(16, 4, {}, 8),               // 8 bits a pixel
+      MakeMonoBmp(16, -4, {}),                 // top-down rows
       MakeMonoBmp(0, 4, {}),
       MakeMonoBmp(16, 0, {}),
-      with(30, std::string("\x01\0\0\0", 4)),   // compressed
+      with(30, std::string("\x01\0\0\0", 4)),        // compressed
       with(10, std::string("\xFF\xFF\xFF\xFF", 4)),  // pixels past the end
       with(18, std::string("\xFF\xFF\xFF\x7F", 4)),  // huge width
       with(22, std::string("\xFF\xFF\xFF\x7F", 4)),  // huge height
@@ -91,8 +90,8 @@ TEST(PictureTest, EveryPictureFormatWritesTheSameGw) {
   std::vector<std::string> rows(5, "0000000011111111");
   rows[2] = "1010101001010101";
   const TestPixels logo = TestPixels::FromRows(rows);
-  const std::string files[] = {EncodeBmp(logo, 1), EncodeBmp(logo, 1, true), EncodeBmp(logo, 8),
-                               EncodeBmp(logo, 24), EncodeBmp(logo, 32), EncodePng(logo)};
+  const std::string files[] = {EncodeBmp(logo, 1),  EncodeBmp(logo, 1, true), EncodeBmp(logo, 8),
+                               EncodeBmp(logo, 24), EncodeBmp(logo, 32),      EncodePng(logo)};
   TempDir dir;
   std::string want;
   for (std::size_t i = 0; i < std::size(files); ++i) {
@@ -107,7 +106,8 @@ TEST(PictureTest, EveryPictureFormatWritesTheSameGw) {
         << i;
     if (i == 0) {
       want = std::string(job.bytes());
-      EXPECT_NE(want.find(std::string("GW1,2,2,5,\xFF\x00\xFF\x00\x55\xAA", 16)), std::string::npos);
+      EXPECT_NE(want.find(std::string("GW1,2,2,5,\xFF\x00\xFF\x00\x55\xAA", 16)),
+                std::string::npos);
     }
     EXPECT_EQ(job.bytes(), want) << i;
   }

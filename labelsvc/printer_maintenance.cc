@@ -115,16 +115,10 @@ ResultCode GetPrinterStatus(Spooler& spooler, SerialPorts& ports, std::string_vi
     }
   }
   switch (port.kind) {
-    case PortKind::kUsb:
-      *status = online ? kOnline : kOffline;
-      return kSuccess;
-    case PortKind::kCom:
-      return QuerySerialStatus(ports, port.device, status);
-    case PortKind::kLpt:
-      *status = kParallelPortStatus;
-      return kSuccess;
-    case PortKind::kNone:
-      break;
+    case PortKind::kUsb: *status = online ? kOnline : kOffline; return kSuccess;
+    case PortKind::kCom: return QuerySerialStatus(ports, port.device, status);
+    case PortKind::kLpt: *status = kParallelPortStatus; return kSuccess;
+    case PortKind::kNone: break;
   }
   return label_error::kUnknownPrinterType;
 }

@@ -111,8 +111,7 @@ ResultCode ReadLabelGeometry(std::string_view text, OutputMode mode, int dpi,
   if (rc != kSuccess) return rc;
   geometry->units = UnitContext{geometry->root.unit, mode, dpi};
   std::optional<std::uint32_t> width = ToPrinterUnits(geometry->root.width, {}, geometry->units);
-  std::optional<std::uint32_t> height =
-      ToPrinterUnits(geometry->root.height, {}, geometry->units);
+  std::optional<std::uint32_t> height = ToPrinterUnits(geometry->root.height, {}, geometry->units);
   if (!width || !height) return label_error::kBadXml;
   geometry->width = *width;
   geometry->height = *height;

@@ -22,8 +22,8 @@ struct TemplateElement {
 
 struct LabelRoot {
   LabelUnit unit = LabelUnit::kDot;
-  std::string_view width;     // the width attribute's value text
-  std::string_view height;    // the height attribute's value text
+  std::string_view width;      // the width attribute's value text
+  std::string_view height;     // the height attribute's value text
   std::size_t walk_start = 0;  // where the element walk begins: the root's " height=\""
 };
 
@@ -66,8 +66,8 @@ struct Attribute {
 /// The root read and its size converted for the output mode.
 struct LabelGeometry {
   LabelRoot root;
-  UnitContext units;      // unit, mode and resolution for every length of the template
-  std::uint32_t width = 0;   // printer units (dots in EPL2 mode, twips in DYMO mode)
+  UnitContext units;        // unit, mode and resolution for every length of the template
+  std::uint32_t width = 0;  // printer units (dots in EPL2 mode, twips in DYMO mode)
   std::uint32_t height = 0;
 };
 

@@ -26,7 +26,8 @@ constexpr std::size_t kLargestRaster = kSharedPrintBufferSize - escpos::kImageHe
 
 ResultCode LoadBitmapRaster(std::string_view file, Raster* raster) {
   if (file.size() < kMinimumHeaderSize || file.substr(0, 2) != "BM") return kBadBitmap;
-  if (ReadLe16(file, kBitsPerPixelAt) != 1 || ReadLe32(file, kCompressionAt) != 0) return kBadBitmap;
+  if (ReadLe16(file, kBitsPerPixelAt) != 1 || ReadLe32(file, kCompressionAt) != 0)
+    return kBadBitmap;
   const std::int64_t width = static_cast<std::int32_t>(ReadLe32(file, kWidthAt));
   const std::int64_t signed_height = static_cast<std::int32_t>(ReadLe32(file, kHeightAt));
   const bool top_down = signed_height < 0;

@@ -8,7 +8,7 @@
 
 #include "foundation/result_code.h"
 
-inline constexpr ResultCode kBadBitmap = 8;       // "Cannot open bitmap file."
+inline constexpr ResultCode kBadBitmap = 8;  // "Cannot open bitmap file."
 inline constexpr ResultCode kNoMemory = 201;
 /// Header and raster of one image must fit the shared print buffer.
 inline constexpr std::size_t kSharedPrintBufferSize = 1048576;

@@ -20,8 +20,7 @@ int ColumnFor(std::size_t length, DisplayMode mode, int column) {
 
 }  // namespace
 
-std::string DisplayFrame(std::string_view text, std::uint8_t row, DisplayMode mode,
-                         int column) {
+std::string DisplayFrame(std::string_view text, std::uint8_t row, DisplayMode mode, int column) {
   column = ColumnFor(text.size(), mode, column);
   const std::size_t count = std::min<std::size_t>(text.size(), kColumns + 1 - column);
   std::string frame(display_format::kMoveCursor);
@@ -72,9 +71,8 @@ void CustomerDisplay::StopScrolling(std::size_t device) {
   for (ScrollRow& row : record.rows) row.text.clear();
 }
 
-ResultCode CustomerDisplay::StartScroll(std::size_t device, std::string_view text,
-                                        std::uint8_t row, std::uint8_t direction,
-                                        std::int32_t speed) {
+ResultCode CustomerDisplay::StartScroll(std::size_t device, std::string_view text, std::uint8_t row,
+                                        std::uint8_t direction, std::int32_t speed) {
   if (row != 1 && row != 2) return kSuccess;
   DeviceRecord& record = connections_.table().at(device);
   bool start_worker = false;

@@ -44,8 +44,8 @@ class CustomerDisplay {
   CustomerDisplay& operator=(const CustomerDisplay&) = delete;
 
   /// Writes `text` on `row` of the device; a claimed display stays open.
-  [[nodiscard]] ResultCode WriteDisplay(std::size_t device, std::string_view text,
-                                        std::uint8_t row, DisplayMode mode, int column);
+  [[nodiscard]] ResultCode WriteDisplay(std::size_t device, std::string_view text, std::uint8_t row,
+                                        DisplayMode mode, int column);
   /// Sends FF.
   [[nodiscard]] ResultCode ClearDisplay(std::size_t device);
   /// Empties both rows' scroll texts (stops their scrolling).
@@ -53,9 +53,8 @@ class CustomerDisplay {
   /// Claims the display and (re)starts `row` (1 or 2; other rows do nothing) scrolling
   /// `text` from position 0. `direction` 0 moves left; `speed` is the step delay in ms
   /// (at least 10).
-  [[nodiscard]] ResultCode StartScroll(std::size_t device, std::string_view text,
-                                       std::uint8_t row, std::uint8_t direction,
-                                       std::int32_t speed);
+  [[nodiscard]] ResultCode StartScroll(std::size_t device, std::string_view text, std::uint8_t row,
+                                       std::uint8_t direction, std::int32_t speed);
   /// Ends every worker, within one wait (a frame being written is finished), and joins it.
   /// Main thread only; StartScroll starts no worker afterwards.
   void StopWorkers();

@@ -101,8 +101,7 @@ ResultCode DeviceConnections::OpenDevice(DeviceRecord& record, ClaimLevel level)
   ResultCode result;
   if (record.kind == DeviceKind::kSpoolerPrinter && record.transport == Transport::kSpooler) {
     result = OpenPrinter(record);
-  } else if (record.kind == DeviceKind::kPortDevice &&
-             record.transport == Transport::kSerialPort) {
+  } else if (record.kind == DeviceKind::kPortDevice && record.transport == Transport::kSerialPort) {
     result = OpenPort(record);
   } else {
     result = kUnknownDeviceType;

@@ -15,8 +15,8 @@
 #include "periphsvc/network_link.h"
 
 inline constexpr char kJobDocumentName[] = "Quorvel POS";
-inline constexpr int kPaperWidth80mm = 800;        // tenths of a millimetre
-inline constexpr int kPrintableWidth80mm = 722;    // what an 80 mm roll really prints
+inline constexpr int kPaperWidth80mm = 800;      // tenths of a millimetre
+inline constexpr int kPrintableWidth80mm = 722;  // what an 80 mm roll really prints
 inline constexpr int kLargestPrintableWidth = 2048;
 
 /// Printable width in dots from paper width (tenths of mm) and resolution; 0 when unknown,
@@ -46,11 +46,14 @@ class DeviceConnections {
 
   /// Opens at `level`: level 0 reopens an open device as claimed; level 1 uses an open
   /// device unchanged. Result 0, 11 (unknown kind) or 0x10000 + errno.
-  [[nodiscard]] ResultCode OpenDevice(DeviceRecord& record, ClaimLevel level) POS_REQUIRES(record.mutex);
+  [[nodiscard]] ResultCode OpenDevice(DeviceRecord& record, ClaimLevel level)
+      POS_REQUIRES(record.mutex);
   /// Closes when the stored claim level is at least `level` (a claimed device survives
   /// the closing step of a one-operation use). Result 0 or 11.
-  [[nodiscard]] ResultCode CloseDevice(DeviceRecord& record, ClaimLevel level) POS_REQUIRES(record.mutex);
-  [[nodiscard]] ResultCode WriteDevice(DeviceRecord& record, std::string_view bytes) POS_REQUIRES(record.mutex);
+  [[nodiscard]] ResultCode CloseDevice(DeviceRecord& record, ClaimLevel level)
+      POS_REQUIRES(record.mutex);
+  [[nodiscard]] ResultCode WriteDevice(DeviceRecord& record, std::string_view bytes)
+      POS_REQUIRES(record.mutex);
   /// Opens for one operation, starts a RAW document and page (spooler printers), sends the
   /// init sequence.
   [[nodiscard]] ResultCode StartJob(DeviceRecord& record) POS_REQUIRES(record.mutex);

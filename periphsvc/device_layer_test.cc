@@ -54,7 +54,8 @@ TEST(StatusWords, TableOrder) {
 TEST(DisplayFrame, WritesAtColumn) {
   using namespace std::string_literals;
   EXPECT_EQ(DisplayFrame("TOTAL 12.50", 2, DisplayMode::kRight, 1), "\x1F\x24\x0A\x02TOTAL 12.50"s);
-  EXPECT_EQ(DisplayFrame("TOTAL 12.50", 2, DisplayMode::kCenter, 1), "\x1F\x24\x05\x02TOTAL 12.50"s);
+  EXPECT_EQ(DisplayFrame("TOTAL 12.50", 2, DisplayMode::kCenter, 1),
+            "\x1F\x24\x05\x02TOTAL 12.50"s);
   EXPECT_EQ(DisplayFrame("TOTAL 12.50", 2, DisplayMode::kLeft, 1), "\x1F\x24\x01\x02TOTAL 12.50"s);
   EXPECT_EQ(DisplayFrame(std::string(25, 'x'), 1, DisplayMode::kLeft, 1),
             "\x1F\x24\x01\x01"s + std::string(20, 'x'));

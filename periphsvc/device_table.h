@@ -10,13 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include "foundation/thread_annotations.h"
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "foundation/serial_port.h"
 #include "foundation/spooler.h"
+#include "foundation/thread_annotations.h"
 #include "periphsvc/realtime_status.h"
 
 enum class DeviceKind : std::uint8_t { kNone = 0, kSpoolerPrinter = 1, kPortDevice = 3 };
@@ -31,10 +31,10 @@ inline constexpr std::uint8_t kUnseenLimit = 2;
 
 /// What a scroll worker shows on one display row.
 struct ScrollRow {
-  std::string text;             // empty: the row is not drawn
+  std::string text;  // empty: the row is not drawn
   std::uint16_t position = 0;
-  std::uint16_t delay_ms = 0;   // step delay, at least 10
-  std::uint8_t direction = 0;   // 0 moves the text left, anything else right
+  std::uint16_t delay_ms = 0;  // step delay, at least 10
+  std::uint8_t direction = 0;  // 0 moves the text left, anything else right
   bool worker_started = false;
 };
 
@@ -46,12 +46,12 @@ struct DeviceRecord {
   std::string name POS_GUARDED_BY(mutex);
   std::string type;
   std::string description;
-  std::string init_sequence POS_GUARDED_BY(mutex);  // sent at the start of every job
+  std::string init_sequence POS_GUARDED_BY(mutex);       // sent at the start of every job
   StatusSettings status_settings POS_GUARDED_BY(mutex);  // from the profile, at every open
-  std::uint16_t printable_width = 0;  // dots; 0 = unknown, images are not scaled
+  std::uint16_t printable_width = 0;                     // dots; 0 = unknown, images are not scaled
   DeviceKind kind POS_GUARDED_BY(mutex) = DeviceKind::kNone;
   Transport transport POS_GUARDED_BY(mutex) = Transport::kNone;
-  std::uint8_t unseen_count = 0;    // enumerations since the device was last seen, up to 2
+  std::uint8_t unseen_count = 0;  // enumerations since the device was last seen, up to 2
   ClaimLevel claim_level POS_GUARDED_BY(mutex) = ClaimLevel::kClaimed;
   std::array<ScrollRow, 2> rows POS_GUARDED_BY(mutex);  // rows 1 and 2
 

@@ -53,14 +53,18 @@ TEST_F(DisplayProcessTest, WritesLandAtTheirColumns) {
                 "{\"row\":2,\"text\":\"TOTAL 12.50\",\"align\":\"right\"},"
                 "{\"row\":2,\"text\":\"TOTAL 12.50\",\"align\":\"center\"},"
                 "{\"type\":\"text\",\"row\":1,\"text\":\"TOTAL 12.50\"},"
-                "{\"row\":1,\"text\":\"" + std::string(25, 'x') + "\"},"
-                "{\"row\":2,\"align\":\"center\",\"text\":\"" + std::string(22, 'y') + "\"}],"
+                "{\"row\":1,\"text\":\"" +
+                std::string(25, 'x') +
+                "\"},"
+                "{\"row\":2,\"align\":\"center\",\"text\":\"" +
+                std::string(22, 'y') +
+                "\"}],"
                 "\"mid\":\"w\"}"),
             "{\"status\":\"success\",\"mid\":\"w\"}\r\n");
   EXPECT_EQ(displays_[0].ReadUntilQuiet(),
             "\x1F\x24\x0A\x02TOTAL 12.50\x1F\x24\x05\x02TOTAL 12.50\x1F\x24\x01\x01TOTAL 12.50"
-            "\x1F\x24\x01\x01"s + std::string(20, 'x') + "\x1F\x24\x01\x02"s +
-                std::string(20, 'y'));
+            "\x1F\x24\x01\x01"s +
+                std::string(20, 'x') + "\x1F\x24\x01\x02"s + std::string(20, 'y'));
   EXPECT_EQ(Ask("{\"action\":\"displayClear\",\"devices\":\"COM1\",\"mid\":\"c\"}"),
             "{\"status\":\"success\",\"mid\":\"c\"}\r\n");
   EXPECT_EQ(displays_[0].ReadUntilQuiet(), "\x0C");
@@ -74,14 +78,16 @@ TEST_F(DisplayProcessTest, ClaimedDisplayIsExclusive) {
   EXPECT_EQ(Ask(*other, "{\"action\":\"claimDevices\",\"devices\":\"COM2\",\"mid\":\"2\"}"),
             "{\"status\":\"success\",\"devices\":[{\"id\":\"COM2\",\"claimed\":false,"
             "\"error\":\"Error: 0x10010 Device or resource busy\"}],\"mid\":\"2\"}\r\n");
-  EXPECT_EQ(Ask(*other, "{\"action\":\"displayWrite\",\"devices\":\"COM2\",\"data\":"
-                        "{\"row\":1,\"text\":\"X\"},\"mid\":\"3\"}"),
+  EXPECT_EQ(Ask(*other,
+                "{\"action\":\"displayWrite\",\"devices\":\"COM2\",\"data\":"
+                "{\"row\":1,\"text\":\"X\"},\"mid\":\"3\"}"),
             "{\"status\": \"Error: 0x10010 Device or resource busy\",\"mid\":\"3\"}\r\n");
   EXPECT_EQ(Ask("{\"action\":\"releaseDevices\",\"devices\":\"COM2\",\"mid\":\"4\"}"),
             "{\"status\":\"success\",\"devices\":[{\"id\":\"COM2\",\"claimed\":false}],"
             "\"mid\":\"4\"}\r\n");
-  EXPECT_EQ(Ask(*other, "{\"action\":\"displayWrite\",\"devices\":\"COM2\",\"data\":"
-                        "{\"row\":1,\"text\":\"X\"},\"mid\":\"5\"}"),
+  EXPECT_EQ(Ask(*other,
+                "{\"action\":\"displayWrite\",\"devices\":\"COM2\",\"data\":"
+                "{\"row\":1,\"text\":\"X\"},\"mid\":\"5\"}"),
             "{\"status\":\"success\",\"mid\":\"5\"}\r\n");
   EXPECT_EQ(displays_[1].ReadUntilQuiet(), "\x1F\x24\x01\x01X");
 }
@@ -183,12 +189,14 @@ TEST_F(DisplayProcessTest, TwoDisplaysScrollWhileTheMainThreadWorks) {
         "{\"action\":\"receiptPrint\",\"devices\":\"COM3\",\"data\":[{\"type\":\"text\","
         "\"text\":\"R\"}],\"mid\":\"r\"}\r\n{\"action\":\"displayWrite\",\"devices\":\"COM3\","
         "\"data\":{\"row\":2,\"text\":\"W\"},\"mid\":\"w\"}\r\n{\"action\":\"printerState\","
-        "\"devices\":\"COM" + std::to_string(1 + rounds % 2) + "\",\"mid\":\"p\"}\r\n");
+        "\"devices\":\"COM" +
+        std::to_string(1 + rounds % 2) + "\",\"mid\":\"p\"}\r\n");
     std::string replies;
     for (int i = 0; i < 3; ++i) replies += service_->ReadLine(std::chrono::seconds(30));
-    if (replies == "{\"status\":\"success\",\"mid\":\"r\"}\r\n"
-                   "{\"status\":\"success\",\"mid\":\"w\"}\r\n"
-                   "{\"status\":\"success\",\"state\":\"\",\"mid\":\"p\"}\r\n") {
+    if (replies ==
+        "{\"status\":\"success\",\"mid\":\"r\"}\r\n"
+        "{\"status\":\"success\",\"mid\":\"w\"}\r\n"
+        "{\"status\":\"success\",\"state\":\"\",\"mid\":\"p\"}\r\n") {
       ++good_replies;
     }
     ++rounds;
@@ -252,27 +260,29 @@ TEST_F(DisplayProcessTest, HostileInputGetsAnErrorReply) {
       "",
       "BM",
       "not a bitmap at all, but long enough to hold a header's fields",
-      BmpFile(16, 8, 1, 54, rows.substr(0, 31)),             // truncated pixel data
-      BmpFile(16, 8, 1, 54, rows).substr(0, 40),             // truncated header
-      BmpFile(0, 8, 1, 54, rows),                            // width 0
-      BmpFile(-16, 8, 1, 54, rows),                          // negative width
-      BmpFile(16, 0, 1, 54, rows),                           // height 0
-      BmpFile(16, 8, 24, 54, rows),                          // 24 bits per pixel
-      BmpFile(16, 8, 1, 0xFFFFFFF0, rows),                   // pixels beyond the file
-      BmpFile(0x7FFFFFFF, 0x7FFFFFFF, 1, 54, rows),          // enormous both ways
-      BmpFile(16, -0x7FFFFFFF, 1, 54, rows),                 // enormous, top-down
+      BmpFile(16, 8, 1, 54, rows.substr(0, 31)),                    // truncated pixel data
+      BmpFile(16, 8, 1, 54, rows).substr(0, 40),                    // truncated header
+      BmpFile(0, 8, 1, 54, rows),                                   // width 0
+      BmpFile(-16, 8, 1, 54, rows),                                 // negative width
+      BmpFile(16, 0, 1, 54, rows),                                  // height 0
+      BmpFile(16, 8, 24, 54, rows),                                 // 24 bits per pixel
+      BmpFile(16, 8, 1, 0xFFFFFFF0, rows),                          // pixels beyond the file
+      BmpFile(0x7FFFFFFF, 0x7FFFFFFF, 1, 54, rows),                 // enormous both ways
+      BmpFile(16, -0x7FFFFFFF, 1, 54, rows),                        // enormous, top-down
       BmpFile(65535, 1000, 1, 54, std::string(8192 * 1000, '\0')),  // beyond the print buffer
   };
   for (std::size_t i = 0; i < std::size(bitmaps); ++i) {
     WriteFileOrDie(work_.File("hostile.bmp"), bitmaps[i]);
     EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"COM3\",\"data\":{\"type\":\"img\","
-                  "\"img\":\"" + work_.File("hostile.bmp") + "\"},\"mid\":\"b\"}"),
+                  "\"img\":\"" +
+                  work_.File("hostile.bmp") + "\"},\"mid\":\"b\"}"),
               "{\"status\": \"Error: 0x00008 Cannot open bitmap file.\",\"mid\":\"b\"}\r\n")
         << i;
   }
   // An image path too long for its buffer is refused as bad JSON, not tried cut.
   EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"mid\":\"p\",\"devices\":\"COM3\",\"data\":"
-                "{\"type\":\"img\",\"img\":\"" + std::string(300, 'x') + "\"}}"),
+                "{\"type\":\"img\",\"img\":\"" +
+                std::string(300, 'x') + "\"}}"),
             "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"p\"}\r\n");
   EXPECT_EQ(displays_[2].ReadUntilQuiet(), "");  // nothing of it reached the device
   EXPECT_EQ(Ask("{\"action\":\"labelPrint\",\"mid\":\"alive\"}"),
@@ -312,11 +322,9 @@ TEST(PeriphsvcOutput, ClosedOutputIsNoReasonToDie) {
   close(out[1]);
   close(out[0]);  // nobody reads the replies
   const std::string requests = "{\"action\":\"labelPrint\",\"mid\":\"1\"}\r\n";
-  ASSERT_EQ(write(in[1], requests.data(), requests.size()),
-            static_cast<ssize_t>(requests.size()));
+  ASSERT_EQ(write(in[1], requests.data(), requests.size()), static_cast<ssize_t>(requests.size()));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_EQ(write(in[1], requests.data(), requests.size()),
-            static_cast<ssize_t>(requests.size()));
+  ASSERT_EQ(write(in[1], requests.data(), requests.size()), static_cast<ssize_t>(requests.size()));
   close(in[1]);
   int status = 0;
   pid_t done = 0;

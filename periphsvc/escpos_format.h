@@ -14,22 +14,22 @@ inline constexpr std::uint8_t kModeBold = 0x08;
 inline constexpr std::uint8_t kModeDoubleHeight = 0x10;
 inline constexpr std::uint8_t kModeDoubleWidth = 0x20;
 inline constexpr char kSelectPrintMode = '!';
-inline constexpr char kSelectAlignment = 'a';       // ESC a n (0 left, 1 centre, 2 right)
-inline constexpr char kSelectCodeTable = 't';       // ESC t n
-inline constexpr char kPrintAndFeedDots = 'J';      // ESC J n
-inline constexpr char kDrawerPulse = 'p';           // ESC p m t1 t2
+inline constexpr char kSelectAlignment = 'a';   // ESC a n (0 left, 1 centre, 2 right)
+inline constexpr char kSelectCodeTable = 't';   // ESC t n
+inline constexpr char kPrintAndFeedDots = 'J';  // ESC J n
+inline constexpr char kDrawerPulse = 'p';       // ESC p m t1 t2
 
 // GS v 0 m xL xH yL yH: raster image; mode 0x30 is normal size.
 inline constexpr std::string_view kRasterImage = "\x1D\x76\x30\x30";
 inline constexpr std::size_t kImageHeaderSize = 11;  // ESC a n + GS v 0 m + xL xH yL yH
 
 // 1D barcodes.
-inline constexpr char kModuleWidth = 'w';           // GS w n
-inline constexpr char kBarHeight = 'h';             // GS h n
-inline constexpr char kHriFont = 'f';               // GS f n
+inline constexpr char kModuleWidth = 'w';  // GS w n
+inline constexpr char kBarHeight = 'h';    // GS h n
+inline constexpr char kHriFont = 'f';      // GS f n
 inline constexpr char kHriFontA = 0x30;
-inline constexpr char kHriPosition = 'H';           // GS H n
-inline constexpr char kBarcode = 'k';               // GS k m n d1..dn
+inline constexpr char kHriPosition = 'H';  // GS H n
+inline constexpr char kBarcode = 'k';      // GS k m n d1..dn
 inline constexpr std::string_view kCode128SetB = "{B";
 inline constexpr std::size_t kLargestBarcodeData = 255;  // n is one byte: code set included
 inline constexpr std::uint8_t kLargestModuleWidth = 5;

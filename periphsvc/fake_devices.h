@@ -15,17 +15,18 @@
 
 struct FakeSpoolerState {
   std::vector<PrinterInfo> printers;
-  std::map<std::string, std::uint32_t> status;   // by printer name
+  std::map<std::string, std::uint32_t> status;  // by printer name
   std::set<std::string> offline;
-  std::map<std::string, PrinterPort> ports;      // by printer name; absent: no port
-  std::set<std::string> delivering;             // printers the spooler is sending a job to
-  std::vector<std::string> jobs;      // bytes of every ended document
-  std::vector<std::string> log;       // "open X", "close X", "startdoc X", ...
+  std::map<std::string, PrinterPort> ports;  // by printer name; absent: no port
+  std::set<std::string> delivering;          // printers the spooler is sending a job to
+  std::vector<std::string> jobs;             // bytes of every ended document
+  std::vector<std::string> log;              // "open X", "close X", "startdoc X", ...
 };
 
 class FakeSpoolerPrinter final : public Printer {
  public:
-  FakeSpoolerPrinter(FakeSpoolerState& state, std::string name) : state_(state), name_(std::move(name)) {
+  FakeSpoolerPrinter(FakeSpoolerState& state, std::string name)
+      : state_(state), name_(std::move(name)) {
     state_.log.push_back("open " + name_);
   }
   ~FakeSpoolerPrinter() override { state_.log.push_back("close " + name_); }
@@ -91,7 +92,7 @@ class FakeSpooler final : public Spooler {
 struct FakePortsState {
   std::vector<PresentPort> present;
   std::map<std::string, std::string> written;  // by port name
-  std::set<std::string> held;                   // ports another program holds
+  std::set<std::string> held;                  // ports another program holds
   std::set<std::string> open;
 };
 

@@ -34,8 +34,7 @@ int main() {
   auto* ports = CreateSystemPorts().release();
   auto* table = new DeviceTable;
   auto* connector = CreateSocketConnector().release();
-  auto* connections =
-      new DeviceConnections(*table, *spooler, *ports, *connector, kProfileFolder);
+  auto* connections = new DeviceConnections(*table, *spooler, *ports, *connector, kProfileFolder);
   auto* display = new CustomerDisplay(*connections);
   PeripheralService service(*connections, *display, StdoutReplyWriter());
   connections->RefreshDevices();

@@ -4,13 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <limits>
-#include "foundation/thread_annotations.h"
 #include <string_view>
 
 #include "foundation/json_text.h"
 #include "foundation/main_loop.h"
 #include "foundation/reply_lines.h"
 #include "foundation/request_scanner.h"
+#include "foundation/thread_annotations.h"
 #include "periphsvc/printer_state.h"
 
 namespace {
@@ -83,20 +83,17 @@ struct ActionEntry {
 constexpr std::array<ActionEntry, 11> kActions{{
     {"getDevices", Action::kGetDevices, DeviceWork::kNone, ElementWork::kNone,
      EndWork::kDeviceList},
-    {"claimDevices", Action::kClaimDevices, DeviceWork::kClaim, ElementWork::kNone,
-     EndWork::kNone},
+    {"claimDevices", Action::kClaimDevices, DeviceWork::kClaim, ElementWork::kNone, EndWork::kNone},
     {"releaseDevices", Action::kReleaseDevices, DeviceWork::kRelease, ElementWork::kNone,
      EndWork::kNone},
     {"receiptPrint", Action::kReceiptPrint, DeviceWork::kStartJob, ElementWork::kPrint,
      EndWork::kNone},
     {"displayWrite", Action::kDisplayWrite, DeviceWork::kNone, ElementWork::kWriteDisplay,
      EndWork::kNone},
-    {"displayClear", Action::kDisplayClear, DeviceWork::kClear, ElementWork::kNone,
-     EndWork::kNone},
+    {"displayClear", Action::kDisplayClear, DeviceWork::kClear, ElementWork::kNone, EndWork::kNone},
     {"displayScroll", Action::kDisplayScroll, DeviceWork::kNone, ElementWork::kScroll,
      EndWork::kNone},
-    {"drawerOpen", Action::kDrawerOpen, DeviceWork::kStartJob, ElementWork::kNone,
-     EndWork::kNone},
+    {"drawerOpen", Action::kDrawerOpen, DeviceWork::kStartJob, ElementWork::kNone, EndWork::kNone},
     {"drawerState", Action::kDrawerState, DeviceWork::kNone, ElementWork::kNone,
      EndWork::kStateMember},
     {"labelPrint", Action::kLabelPrint, DeviceWork::kNone, ElementWork::kNone, EndWork::kNone},
@@ -220,9 +217,7 @@ class RequestHandler final : public PairHandler {
   void OnImage(std::string_view value) { r_.element.image = value; }
   void OnBold(std::string_view value) { SetFlag(value, &r_.element.style.bold); }
   void OnDoubleWidth(std::string_view value) { SetFlag(value, &r_.element.style.double_width); }
-  void OnDoubleHeight(std::string_view value) {
-    SetFlag(value, &r_.element.style.double_height);
-  }
+  void OnDoubleHeight(std::string_view value) { SetFlag(value, &r_.element.style.double_height); }
   void OnWidth(std::string_view value) { r_.element.width = ParseNumber(value); }
   void OnHeight(std::string_view value) { r_.element.height = ParseNumber(value); }
   void OnSpeed(std::string_view value) { r_.element.speed = ParseNumber(value); }
@@ -375,8 +370,8 @@ void RequestHandler::ClaimEntry(std::string_view name, ResultCode claim_result) 
   if (claim_result == kSuccess) {
     entry += "true";
   } else {
-    entry += "false,\"error\":\"" +
-             Escaped(formatErrorText(claim_result, PeripheralErrorTable())) + "\"";
+    entry += "false,\"error\":\"" + Escaped(formatErrorText(claim_result, PeripheralErrorTable())) +
+             "\"";
   }
   AppendListEntry(entry);
 }
@@ -406,8 +401,7 @@ void RequestHandler::DeviceWorkAfterLookup() {
       r_.result = QueryPrinterState(s_.connections_, device, &r_.state_text);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -434,8 +428,7 @@ void RequestHandler::HandleElement() {
       r_.result = s_.display_.StartScroll(s_.current_, e.text, e.row,
                                           static_cast<std::uint8_t>(e.style.alignment), e.speed);
       break;
-    case ElementWork::kNone:
-      break;
+    case ElementWork::kNone: break;
   }
 }
 
@@ -471,8 +464,7 @@ void RequestHandler::FinishRequest() {
       r_.members += "\"state\":\"" + Escaped(state) + "\",";
       break;
     }
-    case EndWork::kNone:
-      break;
+    case EndWork::kNone: break;
   }
 }
 
@@ -493,8 +485,8 @@ void RequestHandler::AppendDeviceList() {
     if (record.unseen_count != 0 && !record.IsOpen()) continue;
     if (!first) r_.members += ',';
     first = false;
-    r_.members += "{\"name\":\"" + Escaped(record.name) + "\",\"type\":\"" +
-                  Escaped(record.type) + "\",\"desc\":\"" + Escaped(record.description) +
+    r_.members += "{\"name\":\"" + Escaped(record.name) + "\",\"type\":\"" + Escaped(record.type) +
+                  "\",\"desc\":\"" + Escaped(record.description) +
                   "\",\"claimed\":" + (record.IsOpen() ? "true" : "false");
     if (record.kind == DeviceKind::kSpoolerPrinter) {
       s_.current_ = i;

@@ -21,8 +21,7 @@ const ServiceErrorTable& PeripheralErrorTable();
 class PeripheralService {
  public:
   /// Everything passed in must outlive the service.
-  PeripheralService(DeviceConnections& connections, CustomerDisplay& display,
-                    ReplyWriter& writer);
+  PeripheralService(DeviceConnections& connections, CustomerDisplay& display, ReplyWriter& writer);
 
   /// Answers every request object of a NUL-terminated, writable chunk.
   void HandleChunk(char* chunk);

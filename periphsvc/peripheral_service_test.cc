@@ -58,7 +58,7 @@ TEST_F(ServiceTest, ChunkFormsAndActions) {
       {"{\"mid\":\"2\"}", "{\"status\": \"Error: 0x00002 Bad command\",\"mid\":\"2\"}\r\n"},
       {"{\"action\":\"fly\",\"mid\":\"3\"}",
        "{\"status\": \"Error: 0x00002 Bad command\",\"mid\":\"3\"}\r\n"},
-      {"{\"action\":\"labelPrint\",\"mid\":\"4\"", 
+      {"{\"action\":\"labelPrint\",\"mid\":\"4\"",
        "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"4\"}\r\n"},
       {"{\"action\":\"labelPrint\"}\r\n{\"action\":\"labelPrint\",\"mid\":\"b\"}\r\n",
        "{\"status\":\"success\",\"mid\":\"\"}\r\n{\"status\":\"success\",\"mid\":\"b\"}\r\n"},
@@ -152,12 +152,17 @@ TEST_F(ServiceTest, ReceiptJobCarriesInitBytesElementsCutAndDrawer) {
             "{\"status\":\"success\",\"mid\":\"7\"}\r\n");
   ASSERT_EQ(spooler_.state.jobs.size(), 1u);
   EXPECT_EQ(spooler_.state.jobs[0],
-            "\x1B\x40"                                      // EpsonPrn init
-            "\x1B!\x08\x1B" "a" "\x00" "Hi\x1B!\x00\r\n"s   // bold text
-            "\r\n"                                          // blank
-            "\x1B!\x00\x1B" "a" "\x00\x1B!\x00\r\n"s        // text lost to a late "type"
-            "\r\n\r\n\r\n\r\n\x1D\x56\x31"                  // cut
-            "\x1B\x70\x30\x25\xFF"s);                       // drawer 1 only
+            "\x1B\x40"  // EpsonPrn init
+            "\x1B!\x08\x1B"
+            "a"
+            "\x00"
+            "Hi\x1B!\x00\r\n"s  // bold text
+            "\r\n"              // blank
+            "\x1B!\x00\x1B"
+            "a"
+            "\x00\x1B!\x00\r\n"s            // text lost to a late "type"
+            "\r\n\r\n\r\n\r\n\x1D\x56\x31"  // cut
+            "\x1B\x70\x30\x25\xFF"s);       // drawer 1 only
   EXPECT_EQ(spooler_.state.log,
             (std::vector<std::string>{"open Kitchen", "startdoc Kitchen Quorvel POS",
                                       "enddoc Kitchen", "close Kitchen"}));
@@ -180,7 +185,8 @@ TEST_F(ServiceTest, FailedElementStopsTheReceiptAndStillEndsTheJob) {
             "{\"status\": \"Error: 0x10002 No such file or directory\",\"mid\":\"i\"}\r\n");
   WriteFileOrDie(dir_.File("bad.bmp"), "BM not a bitmap at all, much too short");
   EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Front\",\"data\":["
-                "{\"type\":\"img\",\"img\":\"" + dir_.File("bad.bmp") + "\"}],\"mid\":\"j\"}"),
+                "{\"type\":\"img\",\"img\":\"" +
+                dir_.File("bad.bmp") + "\"}],\"mid\":\"j\"}"),
             "{\"status\": \"Error: 0x00008 Cannot open bitmap file.\",\"mid\":\"j\"}\r\n");
   ASSERT_EQ(spooler_.state.jobs.size(), 2u);
   EXPECT_EQ(spooler_.state.jobs[0], "\x1B\x74\x00"s);
@@ -201,8 +207,7 @@ TEST_F(ServiceTest, DisplayWriteClearAndScrollRows) {
   EXPECT_EQ(Ask("{\"action\":\"displayScroll\",\"devices\":\"COM3\",\"data\":["
                 "{\"row\":3,\"text\":\"HELLO\"}],\"clear\":\"true\",\"mid\":\"s\"}"),
             "{\"status\":\"success\",\"mid\":\"s\"}\r\n");
-  EXPECT_EQ(ports_.state.written["COM3"],
-            "\x1F\x24\x0A\x02TOTAL 12.50\x1F\x24\x0A\x01HI\x0C\x0C"s);
+  EXPECT_EQ(ports_.state.written["COM3"], "\x1F\x24\x0A\x02TOTAL 12.50\x1F\x24\x0A\x01HI\x0C\x0C"s);
   // A display is not a printer: a receipt's cut goes nowhere useful but does not fail.
   EXPECT_EQ(Ask("{\"action\":\"displayClear\",\"devices\":\"Kitchen\",\"mid\":\"p\"}"),
             "{\"status\":\"success\",\"mid\":\"p\"}\r\n");
@@ -226,24 +231,25 @@ TEST_F(ServiceTest, ClaimedPortRunsAtDisplayLineSettings) {
   EXPECT_TRUE(s.dtr_on);
   EXPECT_TRUE(s.rts_on);
   const PortTimeouts& t = port->timeouts;
-  EXPECT_EQ(std::vector<std::uint32_t>({t.read_interval, t.read_total_multiplier,
-                                        t.read_total_constant, t.write_total_multiplier,
-                                        t.write_total_constant}),
-            std::vector<std::uint32_t>(5, 1u));
+  EXPECT_EQ(
+      std::vector<std::uint32_t>({t.read_interval, t.read_total_multiplier, t.read_total_constant,
+                                  t.write_total_multiplier, t.write_total_constant}),
+      std::vector<std::uint32_t>(5, 1u));
 }
 
 TEST_F(ServiceTest, OverlongValueRefusesTheElementItBelongsTo) {
   // The receipt so far is printed and its job ended, as after any failing element; the
   // element whose path was too long is not tried with a cut or empty path.
   EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"mid\":\"L\",\"devices\":\"Kitchen\",\"data\":["
-                "{\"type\":\"blank\"},{\"type\":\"img\",\"img\":\"/" + std::string(300, 'p') +
-                "\"},{\"type\":\"blank\"}]}"),
+                "{\"type\":\"blank\"},{\"type\":\"img\",\"img\":\"/" +
+                std::string(300, 'p') + "\"},{\"type\":\"blank\"}]}"),
             "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"L\"}\r\n");
   ASSERT_EQ(spooler_.state.jobs.size(), 1u);
   EXPECT_EQ(spooler_.state.jobs[0], "\x1B\x40\r\n");
   // A display text too long for its buffer is not shown empty or cut.
   EXPECT_EQ(Ask("{\"action\":\"displayWrite\",\"mid\":\"D\",\"devices\":\"COM3\",\"data\":"
-                "{\"row\":1,\"text\":\"" + std::string(256, 't') + "\"}}"),
+                "{\"row\":1,\"text\":\"" +
+                std::string(256, 't') + "\"}}"),
             "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"D\"}\r\n");
   EXPECT_EQ(ports_.state.written.count("COM3"), 0u);
 }
@@ -275,8 +281,7 @@ namespace {
 class NetworkStatusTest : public ServiceTest {
  protected:
   NetworkStatusTest() {
-    spooler_.state.ports["Kitchen"] = {PortKind::kNone, "", "socket://10.0.0.5", "10.0.0.5",
-                                       9100};
+    spooler_.state.ports["Kitchen"] = {PortKind::kNone, "", "socket://10.0.0.5", "10.0.0.5", 9100};
   }
   void Answers(const std::string& bytes) { connector_.state.answers["10.0.0.5:9100"] = bytes; }
   std::string State(const std::string& action, const std::string& device) {
@@ -299,8 +304,8 @@ TEST_F(NetworkStatusTest, DrawerStateFromTheDrawerSignal) {
       {"\x16\x12\x12"s, "DrawerOpenLevel=Low\n", "closed"},
       {"\x12\x12\x12"s, "DrawerOpenLevel=low\n", "open"},
       {"\x1E\x16\x7E"s, "", "open"},  // offline, cover open, no paper: the drawer still reads
-      {"", "", "unknown"},             // silent
-      {"\x06"s, "", "unknown"},        // no fixed bits
+      {"", "", "unknown"},            // silent
+      {"\x06"s, "", "unknown"},       // no fixed bits
   };
   for (const Case& c : cases) {
     WriteFileOrDie(dir_.File("EpsonPrn.dat"), "[Main]\nInit=1B 40\n" + c.profile_line);
@@ -337,9 +342,9 @@ TEST_F(NetworkStatusTest, PrinterStateAddsWhatThePrinterReports) {
       {0, "\x1A\x16\x12"s, "offline door_open"},
       {0, "\x12\x52\x12"s, "error"},
       {1, "\x12\x12\x1E"s, "paused paper_problem"},
-      {1, "", "paused"},                       // silent: the spooler's words alone
-      {0, "\xFF"s, "ready"},                   // garbage: likewise
-      {0, "\x1A\x06"s, "offline"},             // the first answer stands; the stray one ends it
+      {1, "", "paused"},            // silent: the spooler's words alone
+      {0, "\xFF"s, "ready"},        // garbage: likewise
+      {0, "\x1A\x06"s, "offline"},  // the first answer stands; the stray one ends it
   };
   for (const Case& c : cases) {
     spooler_.state.status["Kitchen"] = c.spooler_status;

@@ -75,10 +75,10 @@ StatusSettings LoadStatusSettings(const std::string& folder, std::string_view na
                                   std::string_view driver_name) {
   const std::string path = ProfilePath(folder, name, driver_name);
   StatusSettings settings;
-  settings.timings.connect = WaitFrom(GetProfileString(path, "Main", "StatusConnectMs", ""),
-                                      settings.timings.connect);
-  settings.timings.answer = WaitFrom(GetProfileString(path, "Main", "StatusAnswerMs", ""),
-                                     settings.timings.answer);
+  settings.timings.connect =
+      WaitFrom(GetProfileString(path, "Main", "StatusConnectMs", ""), settings.timings.connect);
+  settings.timings.answer =
+      WaitFrom(GetProfileString(path, "Main", "StatusAnswerMs", ""), settings.timings.answer);
   if (UpperCase(GetProfileString(path, "Main", "DrawerOpenLevel", "")) == "LOW") {
     settings.drawer_polarity = DrawerPolarity::kOpenWhenLow;
   }

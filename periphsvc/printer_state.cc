@@ -7,12 +7,14 @@
 
 namespace {
 constexpr std::array<const char*, 25> kStatusWords = {
-    " paused",       " error",           " pending_deletion", " paper_jam",
-    " paper_out",    " manual_feed",     " paper_problem",    " offline",
-    " io_active",    " busy",            " printing",         " output_bin_full",
-    " not_available", " waiting",        " processing",       " initializing",
-    " warming_up",   " toner_low",       " no_toner",         " page_punt",
-    " user_intervention", " out_of_memory", " door_open",     " server_unknown",
+    " paused",        " error",      " pending_deletion",
+    " paper_jam",     " paper_out",  " manual_feed",
+    " paper_problem", " offline",    " io_active",
+    " busy",          " printing",   " output_bin_full",
+    " not_available", " waiting",    " processing",
+    " initializing",  " warming_up", " toner_low",
+    " no_toner",      " page_punt",  " user_intervention",
+    " out_of_memory", " door_open",  " server_unknown",
     " power_save",
 };
 constexpr char kReady[] = " ready";

@@ -18,7 +18,8 @@ class ReceiptPrinter {
   /// `percent` of the printable width (images print at their own size when it is 0).
   /// 0x10000 + errno when the file cannot be read; 8 for a file that is not a usable BMP.
   [[nodiscard]] ResultCode PrintImage(DeviceRecord& record, const std::string& path,
-                                      std::int32_t percent, Alignment alignment) POS_REQUIRES(record.mutex);
+                                      std::int32_t percent, Alignment alignment)
+      POS_REQUIRES(record.mutex);
   [[nodiscard]] ResultCode PrintBarcode(DeviceRecord& record, std::string_view data,
                                         const BarcodeLayout& layout) POS_REQUIRES(record.mutex);
   [[nodiscard]] ResultCode CutPaper(DeviceRecord& record) POS_REQUIRES(record.mutex);

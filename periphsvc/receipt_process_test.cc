@@ -41,9 +41,9 @@ class ReceiptProcessTest : public ::testing::Test {
     // driver but no maker in its own name falls to the default profile there. Under wine the
     // default profile carries the Epson bytes, so the cases' queues send what they send on
     // Linux; the cases that tell the default profile apart run on Linux only.
-    WriteFileOrDie(work_.File("Profiles/DefaultPrn.dat"),
-                   TestingWindowsPrograms() ? "[Main]\nInit=1b 40 1B5201\n"
-                                            : "[Main]\nInit=1B 40 1B 52 03 4\n");
+    WriteFileOrDie(work_.File("Profiles/DefaultPrn.dat"), TestingWindowsPrograms()
+                                                              ? "[Main]\nInit=1b 40 1B5201\n"
+                                                              : "[Main]\nInit=1B 40 1B 52 03 4\n");
   }
 
   // A queue delivering to its own fake printer; an 80 mm roll at `dpi`.
@@ -70,8 +70,8 @@ class ReceiptProcessTest : public ::testing::Test {
 
   // Prints one receipt of `elements` on `queue` and returns the job's bytes after the
   // expected init bytes, which must come first.
-  std::string Print(const std::string& queue, const std::string& init,
-                    const std::string& elements, const std::string& flags = "") {
+  std::string Print(const std::string& queue, const std::string& init, const std::string& elements,
+                    const std::string& flags = "") {
     EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"" + queue + "\",\"data\":[" +
                   elements + "]" + flags + ",\"mid\":\"p\"}"),
               "{\"status\":\"success\",\"mid\":\"p\"}\r\n");
@@ -100,16 +100,17 @@ class ReceiptProcessTest : public ::testing::Test {
 TEST_F(ReceiptProcessTest, TextCutAndDrawerBytesReachThePrinter) {
   AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
   StartService();
-  EXPECT_EQ(Print("Kitchen", kEpsonInit,
-                  "{\"type\":\"text\",\"text\":\"Hello\",\"bold\":true,\"align\":\"center\"},"
-                  "{\"type\":\"text\",\"text\":\"Grüße\"},{\"type\":\"text\",\"text\":\"€\"},"
-                  "{\"type\":\"blank\"}",
-                  ",\"cut\":true,\"drawer\":true,\"drawer2\":true"),
-            "\x1B\x21\x08\x1B\x61\x01Hello\x1B\x21\x00\x0D\x0A"
-            "\x1B\x21\x00\x1B\x61\x00\x47\x72\x1B\x74\x00\x81\xE1\x65\x1B\x21\x00\x0D\x0A"
-            "\x1B\x21\x00\x1B\x61\x00\x1B\x74\x34\x80\x1B\x21\x00\x0D\x0A"
-            "\x0D\x0A"
-            "\x0D\x0A\x0D\x0A\x0D\x0A\x0D\x0A\x1D\x56\x31\x1B\x70\x30\x25\xFF\x1B\x70\x31\x25\xFF"s);
+  EXPECT_EQ(
+      Print("Kitchen", kEpsonInit,
+            "{\"type\":\"text\",\"text\":\"Hello\",\"bold\":true,\"align\":\"center\"},"
+            "{\"type\":\"text\",\"text\":\"Grüße\"},{\"type\":\"text\",\"text\":\"€\"},"
+            "{\"type\":\"blank\"}",
+            ",\"cut\":true,\"drawer\":true,\"drawer2\":true"),
+      "\x1B\x21\x08\x1B\x61\x01Hello\x1B\x21\x00\x0D\x0A"
+      "\x1B\x21\x00\x1B\x61\x00\x47\x72\x1B\x74\x00\x81\xE1\x65\x1B\x21\x00\x0D\x0A"
+      "\x1B\x21\x00\x1B\x61\x00\x1B\x74\x34\x80\x1B\x21\x00\x0D\x0A"
+      "\x0D\x0A"
+      "\x0D\x0A\x0D\x0A\x0D\x0A\x0D\x0A\x1D\x56\x31\x1B\x70\x30\x25\xFF\x1B\x70\x31\x25\xFF"s);
   // The cut and the drawer alone, after the last element.
   EXPECT_EQ(Print("Kitchen", kEpsonInit, "{\"type\":\"blank\"}", ",\"cut\":true,\"drawer\":true"),
             "\x0D\x0A\x0D\x0A\x0D\x0A\x0D\x0A\x0D\x0A\x1D\x56\x31\x1B\x70\x30\x25\xFF"s);
@@ -147,10 +148,12 @@ TEST_F(ReceiptProcessTest, BarcodeBytesReachThePrinter) {
                   "{\"type\":\"barCode\",\"symbology\":\"QRCode\",\"width\":4,\"value\":\"ABC\"},"
                   "{\"type\":\"barCode\",\"symbology\":\"PDF417\",\"value\":\"Z\"}"),
             "\x1B\x61\x00\x1D\x28\x6B\x03\x00\x31\x43\x04\x1D\x28\x6B\x03\x00\x31\x41\x34"
-            "\x1D\x28\x6B\x06\x00\x31\x50\x30" "ABC\x1D\x28\x6B\x03\x00\x31\x51\x30\x1B\x4A\x00"
+            "\x1D\x28\x6B\x06\x00\x31\x50\x30"
+            "ABC\x1D\x28\x6B\x03\x00\x31\x51\x30\x1B\x4A\x00"
             "\x0D\x0A"
             "\x1B\x61\x00\x1D\x28\x6B\x03\x00\x30\x43\x64\x1D\x28\x6B\x03\x00\x30\x41\x34"
-            "\x1D\x28\x6B\x04\x00\x30\x50\x30" "Z\x1D\x28\x6B\x03\x00\x30\x51\x30\x1B\x4A\x00"
+            "\x1D\x28\x6B\x04\x00\x30\x50\x30"
+            "Z\x1D\x28\x6B\x03\x00\x30\x51\x30\x1B\x4A\x00"
             "\x0D\x0A"s);
 }
 
@@ -175,7 +178,7 @@ TEST_F(ReceiptProcessTest, Code128BeyondItsLengthByteIsRefused) {
 }
 
 TEST_F(ReceiptProcessTest, ImagesAreScaledToThePrintableWidth) {
-  AddPrinter("Kitchen", "EPSON TM-T20 Receipt");          // 80 mm at 180 dpi: 512 dots
+  AddPrinter("Kitchen", "EPSON TM-T20 Receipt");        // 80 mm at 180 dpi: 512 dots
   AddPrinter("Plain", "Generic Text Receipt Printer");  // "Generic": width 0, not scaled
   StartService();
   std::vector<std::string> wide(2, std::string(128, '0'));
@@ -189,9 +192,9 @@ TEST_F(ReceiptProcessTest, ImagesAreScaledToThePrintableWidth) {
   for (int row = 0; row < 8; ++row) {
     scaled += row < 2 ? std::string(64, '\xFF') : "\xC0"s + std::string(63, '\0');
   }
-  EXPECT_EQ(Print("Kitchen", kEpsonInit,
-                  "{\"type\":\"img\",\"img\":\"wide.bmp\",\"align\":\"center\"}"),
-            scaled);
+  EXPECT_EQ(
+      Print("Kitchen", kEpsonInit, "{\"type\":\"img\",\"img\":\"wide.bmp\",\"align\":\"center\"}"),
+      scaled);
   // 10 dots at 4 % of 512 = 20 dots, ratio 2: each row starts on a byte boundary, the last
   // source column covers new columns 17-19, halves rounding up.
   EXPECT_EQ(Print("Kitchen", kEpsonInit, "{\"type\":\"img\",\"img\":\"odd.bmp\",\"width\":4}"),
@@ -327,9 +330,10 @@ TEST_F(ReceiptProcessTest, StatusQueriesNeverTouchAReceipt) {
   StartService();
   kitchen.SetCondition({.drawer_signal_high = true, .paper_near_end = true});
   ASSERT_TRUE(cups_.Disable("Kitchen"));
-  const std::string receipt = "{\"action\":\"receiptPrint\",\"devices\":\"Kitchen\",\"data\":["
-                              "{\"type\":\"text\",\"text\":\"" + std::string(200, 'R') +
-                              "\"}],\"cut\":true,\"mid\":\"p\"}";
+  const std::string receipt =
+      "{\"action\":\"receiptPrint\",\"devices\":\"Kitchen\",\"data\":["
+      "{\"type\":\"text\",\"text\":\"" +
+      std::string(200, 'R') + "\"}],\"cut\":true,\"mid\":\"p\"}";
   EXPECT_EQ(Ask(receipt), "{\"status\":\"success\",\"mid\":\"p\"}\r\n");
   EXPECT_EQ(Ask("{\"action\":\"drawerState\",\"devices\":\"Kitchen\",\"mid\":\"d\"}"),
             "{\"status\":\"success\",\"state\":\"unknown\",\"mid\":\"d\"}\r\n");
@@ -343,7 +347,8 @@ TEST_F(ReceiptProcessTest, StatusQueriesNeverTouchAReceipt) {
   // Receipts and status requests back to back, in one chunk.
   std::string chunk;
   for (int i = 0; i < 3; ++i) {
-    chunk += receipt + "\r\n{\"action\":\"printerState\",\"devices\":\"Kitchen\",\"mid\":\"s\"}"
+    chunk += receipt +
+             "\r\n{\"action\":\"printerState\",\"devices\":\"Kitchen\",\"mid\":\"s\"}"
              "\r\n{\"action\":\"drawerState\",\"devices\":\"Kitchen\",\"mid\":\"d\"}\r\n";
   }
   service_->Write(chunk);
@@ -359,8 +364,10 @@ TEST_F(ReceiptProcessTest, StatusQueriesNeverTouchAReceipt) {
 }
 
 std::string Entry(const std::string& name, bool claimed, const std::string& state) {
-  return "{\"name\":\"" + name + "\",\"type\":\"POSPrinter\",\"desc\":\"Star TSP100\","
-         "\"claimed\":" + (claimed ? "true" : "false") + ",\"state\":\"" + state + "\"}";
+  return "{\"name\":\"" + name +
+         "\",\"type\":\"POSPrinter\",\"desc\":\"Star TSP100\","
+         "\"claimed\":" +
+         (claimed ? "true" : "false") + ",\"state\":\"" + state + "\"}";
 }
 
 TEST_F(ReceiptProcessTest, TheDeviceListFollowsThePrintServer) {

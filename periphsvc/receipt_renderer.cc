@@ -13,12 +13,14 @@ struct SymbologyName {
 };
 
 constexpr std::array<SymbologyName, 22> kSymbologies{{
-    {"UPCA", 'A'},    {"UPCA_S", 'A'},   {"UPCE", 'B'},    {"UPCE_S", 'B'},
-    {"JAN13", 'C'},   {"EAN13", 'C'},    {"EAN13_S", 'C'}, {"JAN8", 'D'},
-    {"EAN8", 'D'},    {"EAN8_S", 'D'},   {"Code39", 'E'},  {"TF", 'F'},
-    {"ITF", 'F'},     {"Codabar", 'G'},  {"Code93", 'H'},  {"Code128", 'I'},
-    {"Code128_Parsed", 'I'}, {"PDF417", '0'}, {"QRCode", '1'}, {"MAXICODE", '2'},
-    {"GS1_2D", '3'},  {"COMPOSITE", '4'},
+    {"UPCA", 'A'},      {"UPCA_S", 'A'},         {"UPCE", 'B'},
+    {"UPCE_S", 'B'},    {"JAN13", 'C'},          {"EAN13", 'C'},
+    {"EAN13_S", 'C'},   {"JAN8", 'D'},           {"EAN8", 'D'},
+    {"EAN8_S", 'D'},    {"Code39", 'E'},         {"TF", 'F'},
+    {"ITF", 'F'},       {"Codabar", 'G'},        {"Code93", 'H'},
+    {"Code128", 'I'},   {"Code128_Parsed", 'I'}, {"PDF417", '0'},
+    {"QRCode", '1'},    {"MAXICODE", '2'},       {"GS1_2D", '3'},
+    {"COMPOSITE", '4'},
 }};
 
 constexpr char kCode128 = 'I';

@@ -26,9 +26,9 @@ struct TextStyle {
 [[nodiscard]] std::optional<char> SymbologyCode(std::string_view name);
 
 struct BarcodeLayout {
-  char symbology = 0;           // 0 = none: nothing is printed
-  std::int32_t height = 0;      // bar height in dots (1D only)
-  std::int32_t width = 0;       // module width (1D) or module size (2D)
+  char symbology = 0;       // 0 = none: nothing is printed
+  std::int32_t height = 0;  // bar height in dots (1D only)
+  std::int32_t width = 0;   // module width (1D) or module size (2D)
   Alignment alignment = Alignment::kLeft;
   std::uint8_t text_position = 0;  // 0 none, 1 above, 2 below (1D only)
 };
@@ -51,8 +51,7 @@ inline constexpr ResultCode kBarcodeDataTooLong = 106;
 /// The image of a BMP or PNG file's bytes, scaled to `percent` of `printable_width` (0: not
 /// scaled). Fails as LoadPictureRaster does.
 [[nodiscard]] ResultCode RenderImage(std::string_view file, std::uint16_t printable_width,
-                                     std::int32_t percent, Alignment alignment,
-                                     std::string* bytes);
+                                     std::int32_t percent, Alignment alignment, std::string* bytes);
 
 /// Drawer 1 is pin 2 (the "drawer" flag), drawer 2 pin 5 ("drawer2").
 [[nodiscard]] std::string DrawerKickBytes(int drawer);

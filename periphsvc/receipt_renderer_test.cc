@@ -22,9 +22,8 @@ TEST(TextLine, BoldCentredHello) {
   TextStyle style;
   style.bold = true;
   style.alignment = Alignment::kCenter;
-  EXPECT_EQ(TextLineBytes("Hello", style),
-            Bytes({0x1B, 0x21, 0x08, 0x1B, 0x61, 0x01}) + "Hello" +
-                Bytes({0x1B, 0x21, 0x00, 0x0D, 0x0A}));
+  EXPECT_EQ(TextLineBytes("Hello", style), Bytes({0x1B, 0x21, 0x08, 0x1B, 0x61, 0x01}) + "Hello" +
+                                               Bytes({0x1B, 0x21, 0x00, 0x0D, 0x0A}));
 }
 
 TEST(TextLine, ModeBitsCombine) {
@@ -43,10 +42,12 @@ TEST(EncodeText, SelectsTableAtFirstNonAscii) {
 }
 
 TEST(EncodeText, InvalidUtf8AndWideCharactersPrintQuestionMarks) {
-  EXPECT_EQ(EncodeText("a\xFF" "b"), Bytes({'a', 0x1B, 0x74, 0x00, '?', 'b'}));
-  EXPECT_EQ(EncodeText("\xC3"), Bytes({0x1B, 0x74, 0x00, '?'}));          // truncated
-  EXPECT_EQ(EncodeText("\xC0\xAF"), Bytes({0x1B, 0x74, 0x00, '?', '?'}));  // overlong
-  EXPECT_EQ(EncodeText("\xED\xA0\x80"), Bytes({0x1B, 0x74, 0x00, '?'}));  // surrogate
+  EXPECT_EQ(EncodeText("a\xFF"
+                       "b"),
+            Bytes({'a', 0x1B, 0x74, 0x00, '?', 'b'}));
+  EXPECT_EQ(EncodeText("\xC3"), Bytes({0x1B, 0x74, 0x00, '?'}));                    // truncated
+  EXPECT_EQ(EncodeText("\xC0\xAF"), Bytes({0x1B, 0x74, 0x00, '?', '?'}));           // overlong
+  EXPECT_EQ(EncodeText("\xED\xA0\x80"), Bytes({0x1B, 0x74, 0x00, '?'}));            // surrogate
   EXPECT_EQ(EncodeText("\xF0\x9F\x98\x80!"), Bytes({0x1B, 0x74, 0x00, '?', '!'}));  // U+1F600
 }
 
@@ -90,9 +91,9 @@ TEST(Barcode, UpcaCentredBelow) {
 TEST(Barcode, Code128GetsSetBPrefix) {
   BarcodeLayout layout{'I', 0, 3, Alignment::kLeft, 1};
   const std::string bytes = BarcodeBytes("AB ab 12345", layout);
-  EXPECT_NE(bytes.find(Bytes({0x1D, 0x6B, 0x49, 0x0D}) + "{BAB ab 12345" +
-                       Bytes({0x1B, 0x4A, 0x01})),
-            std::string::npos);
+  EXPECT_NE(
+      bytes.find(Bytes({0x1D, 0x6B, 0x49, 0x0D}) + "{BAB ab 12345" + Bytes({0x1B, 0x4A, 0x01})),
+      std::string::npos);
   EXPECT_EQ(bytes.size(), 24u + 13u);
 }
 
@@ -110,10 +111,10 @@ TEST(Barcode, DefaultWidthAndEmptyData) {
 TEST(Barcode, QrCodeAndGs1Store) {
   BarcodeLayout qr{'1', 0, 4, Alignment::kRight, 0};
   EXPECT_EQ(BarcodeBytes("ABC", qr),
-            Bytes({0x1B, 0x61, 0x02, 0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x43, 0x04, 0x1D, 0x28,
-                   0x6B, 0x03, 0x00, 0x31, 0x41, 0x34, 0x1D, 0x28, 0x6B, 0x06, 0x00, 0x31, 0x50,
-                   0x30, 'A', 'B', 'C', 0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x51, 0x30, 0x1B,
-                   0x4A, 0x00, 0x0D, 0x0A}));
+            Bytes({0x1B, 0x61, 0x02, 0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x43, 0x04,
+                   0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x41, 0x34, 0x1D, 0x28, 0x6B,
+                   0x06, 0x00, 0x31, 0x50, 0x30, 'A',  'B',  'C',  0x1D, 0x28, 0x6B,
+                   0x03, 0x00, 0x31, 0x51, 0x30, 0x1B, 0x4A, 0x00, 0x0D, 0x0A}));
   BarcodeLayout gs1{'3', 0, 4, Alignment::kLeft, 0};
   EXPECT_NE(BarcodeBytes("01", gs1).find(Bytes({0x1D, 0x28, 0x6B, 0x09, 0x00, 0x33, 0x50, 0x30}) +
                                          "H14901"),
@@ -136,12 +137,13 @@ TEST(Image, HeaderAndBottomUpRows) {
   const std::string bmp = MakeBmp(10, 2, {"1000000001", "0100000000"});
   std::string bytes;
   ASSERT_EQ(RenderImage(bmp, 0, 100, Alignment::kCenter, &bytes), 0u);
-  EXPECT_EQ(bytes, Bytes({0x1B, 0x61, 0x01, 0x1D, 0x76, 0x30, 0x30, 0x02, 0x00, 0x02, 0x00,
-                          0x80, 0x40, 0x40, 0x00}));
+  EXPECT_EQ(bytes, Bytes({0x1B, 0x61, 0x01, 0x1D, 0x76, 0x30, 0x30, 0x02, 0x00, 0x02, 0x00, 0x80,
+                          0x40, 0x40, 0x00}));
   // Top-down files give the same raster.
   std::string top_down;
-  ASSERT_EQ(RenderImage(MakeBmp(10, -2, {"1000000001", "0100000000"}), 0, 100,
-                        Alignment::kCenter, &top_down), 0u);
+  ASSERT_EQ(RenderImage(MakeBmp(10, -2, {"1000000001", "0100000000"}), 0, 100, Alignment::kCenter,
+                        &top_down),
+            0u);
   EXPECT_EQ(top_down, bytes);
 }
 
@@ -187,17 +189,17 @@ TEST(Image, HostileFilesAreRefused) {
   const std::string cases[] = {
       "",
       "BM",
-      good.substr(0, good.size() - 1),    // truncated pixel data
-      good.substr(0, 40),                 // truncated header
-      with32(18, 0),                      // width 0
-      with32(22, 0),                      // height 0
-      with32(18, 0x7FFFFFFF),             // enormous width
-      with32(22, 0x80000000),             // enormous top-down height
-      with32(10, 0xFFFFFFF0),             // pixel data beyond the file
-      with32(28, 24),                     // 24 bits per pixel, with 1-bit rows
-      "\x89PNG\r\n\x1A\n" + good,           // PNG signature, BMP inside
-      with32(30, 1),                      // compressed
-      "XX" + good.substr(2),              // not a BMP
+      good.substr(0, good.size() - 1),  // truncated pixel data
+      good.substr(0, 40),               // truncated header
+      with32(18, 0),                    // width 0
+      with32(22, 0),                    // height 0
+      with32(18, 0x7FFFFFFF),           // enormous width
+      with32(22, 0x80000000),           // enormous top-down height
+      with32(10, 0xFFFFFFF0),           // pixel data beyond the file
+      with32(28, 24),                   // 24 bits per pixel, with 1-bit rows
+      "\x89PNG\r\n\x1A\n" + good,       // PNG signature, BMP inside
+      with32(30, 1),                    // compressed
+      "XX" + good.substr(2),            // not a BMP
   };
   for (const std::string& file : cases) {
     EXPECT_EQ(RenderImage(file, 576, 100, Alignment::kLeft, &bytes), kBadBitmap) << file.size();
@@ -246,8 +248,10 @@ TEST(Image, PhotoIsDitheredAfterScaling) {
     ASSERT_EQ(bytes.substr(7, 4), Bytes({32, 0, 64, 0}));
     std::size_t dots = 0;
     std::set<std::string> distinct_rows;
-    for (std::size_t i = 11; i < bytes.size(); ++i) dots += std::popcount(static_cast<unsigned char>(bytes[i]));
-    for (std::size_t row = 0; row < 64; ++row) distinct_rows.insert(bytes.substr(11 + row * 32, 32));
+    for (std::size_t i = 11; i < bytes.size(); ++i)
+      dots += std::popcount(static_cast<unsigned char>(bytes[i]));
+    for (std::size_t row = 0; row < 64; ++row)
+      distinct_rows.insert(bytes.substr(11 + row * 32, 32));
     EXPECT_NEAR(static_cast<double>(dots) / (256 * 64), wanted, 0.02);
     EXPECT_GT(distinct_rows.size(), 4u);  // dithered dot by dot, not blown-up pixels
   }

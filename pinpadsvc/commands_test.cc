@@ -11,7 +11,9 @@
 namespace {
 
 const std::string kAck(1, 0x06);
-const std::string kPinData = "FFFF9876543210E00001" "0123456789ABCDEF";
+const std::string kPinData =
+    "FFFF9876543210E00001"
+    "0123456789ABCDEF";
 
 std::string Stx(std::string_view payload) { return pad::BuildFrame(Framing::kStx, payload); }
 
@@ -94,9 +96,10 @@ TEST_F(CommandsTest, OverlongValuesAndBadAmountsAreRefused) {
 }
 
 TEST_F(CommandsTest, TwoObjectsInOneReadGetTwoRepliesInOrder) {
-  EXPECT_EQ(Read("{\"action\":\"close\",\"mid\":\"1\"}\r\n{\"action\":\"check\",\"mid\":\"2\"}\r\n"),
-            "{\"status\":\"success\",\"mid\":\"1\"}\r\n"
-            "{\"status\":\"Error: 0x10009 Bad file descriptor\",\"mid\":\"2\"}\r\n");
+  EXPECT_EQ(
+      Read("{\"action\":\"close\",\"mid\":\"1\"}\r\n{\"action\":\"check\",\"mid\":\"2\"}\r\n"),
+      "{\"status\":\"success\",\"mid\":\"1\"}\r\n"
+      "{\"status\":\"Error: 0x10009 Bad file descriptor\",\"mid\":\"2\"}\r\n");
 }
 
 TEST_F(CommandsTest, SearchListsPadsInPortOrder) {
@@ -113,10 +116,14 @@ TEST_F(CommandsTest, PinRequestSplitsKeySerialNumberFromPinBlock) {
   FakeDevice& pad = AddPad(3);
   ASSERT_EQ(Read(R"({"action":"init","port":"3","baudRate":"9600","mid":"1"})"),
             "{\"status\":\"success\",\"mid\":\"1\"}\r\n");
-  EXPECT_EQ(Read(R"({"action":"pinRequest","account":"4000123412341234","D/C":"D","amount":"1234","engine":"1","mid":"2"})"),
-            "{\"status\":\"success\",\"pin\":\"0123456789ABCDEF FFFF9876543210E00001\","
-            "\"mid\":\"2\"}\r\n");
-  EXPECT_NE(pad.written.find(Stx("704000123412341234\x1C" "D12.34")), std::string::npos);
+  EXPECT_EQ(
+      Read(
+          R"({"action":"pinRequest","account":"4000123412341234","D/C":"D","amount":"1234","engine":"1","mid":"2"})"),
+      "{\"status\":\"success\",\"pin\":\"0123456789ABCDEF FFFF9876543210E00001\","
+      "\"mid\":\"2\"}\r\n");
+  EXPECT_NE(pad.written.find(Stx("704000123412341234\x1C"
+                                 "D12.34")),
+            std::string::npos);
   EXPECT_EQ(Read("pinrequest 4000 d 5\r\n"), "0123456789ABCDEF FFFF9876543210E00001\r\n");
   // A short PinResult is shown whole.
   pad.respond = [](const std::string& written) -> std::vector<std::string> {
@@ -189,7 +196,8 @@ TEST_F(CommandsTest, HelpTextIsExactAndEmptyLinesAskForIt) {
 }
 
 TEST_F(CommandsTest, PlainTextAfterFailedJsonPrintsThatFailureOnce) {
-  EXPECT_EQ(Read(R"({"action":"search","port":"4","mid":"1"})" "\r\n"),
+  EXPECT_EQ(Read(R"({"action":"search","port":"4","mid":"1"})"
+                 "\r\n"),
             "{\"status\":\"Error: 0x00008 PinPad not found\",\"mid\":\"1\"}\r\n");
   EXPECT_EQ(Read("CLOSE\r\n"), "Error: 0x00008 PinPad not found\r\n");
   EXPECT_EQ(Read("CLOSE\r\n"), "OK\r\n");

@@ -48,9 +48,7 @@ ResultCode Open(PadSession& session, const PadRequest& request, std::string*) {
   return session.Open(request.port, request.baud);
 }
 
-ResultCode Check(PadSession& session, const PadRequest&, std::string*) {
-  return session.Check();
-}
+ResultCode Check(PadSession& session, const PadRequest&, std::string*) { return session.Check(); }
 
 ResultCode Display(PadSession& session, const PadRequest& request, std::string*) {
   return session.Display(request.text);
@@ -58,8 +56,8 @@ ResultCode Display(PadSession& session, const PadRequest& request, std::string*)
 
 ResultCode PinRequest(PadSession& session, const PadRequest& request, std::string* members) {
   std::string pin;
-  ResultCode rc = session.RequestPin(request.account, request.dc_mark, request.amount,
-                                     request.engine, &pin);
+  ResultCode rc =
+      session.RequestPin(request.account, request.dc_mark, request.amount, request.engine, &pin);
   if (rc == kSuccess) {
     *members = "\"pin\":\"";
     AppendJsonEscaped(*members, pad::PinText(pin));
@@ -72,9 +70,7 @@ ResultCode SetKey(PadSession& session, const PadRequest& request, std::string*) 
   return session.SetKey(request.key, request.ksn);
 }
 
-ResultCode Close(PadSession& session, const PadRequest&, std::string*) {
-  return session.Close();
-}
+ResultCode Close(PadSession& session, const PadRequest&, std::string*) { return session.Close(); }
 
 struct ActionEntry {
   PadAction action;
@@ -89,8 +85,7 @@ constexpr ActionEntry kActions[] = {
 };
 
 // Copies `value` into a text field, refusing the request when it is longer than the field.
-void StoreText(std::string_view value, std::size_t capacity, std::string* field,
-               bool* refused) {
+void StoreText(std::string_view value, std::size_t capacity, std::string* field, bool* refused) {
   if (value.size() > capacity) *refused = true;
   field->assign(value);
 }

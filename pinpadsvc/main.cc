@@ -19,7 +19,8 @@ int main() {
   ReplyWriter& writer = StdoutReplyWriter();
   PadService service(session, [&writer](std::string_view line) { writer.WriteLine(line); });
   // Closed standard input and EXIT both end the service at once.
-  RunMainLoop(0, PadReadPolicy(),
-              [&service](char* chunk, std::size_t length) { return service.OnChunk(chunk, length); });
+  RunMainLoop(0, PadReadPolicy(), [&service](char* chunk, std::size_t length) {
+    return service.OnChunk(chunk, length);
+  });
   return 0;
 }

@@ -20,9 +20,7 @@ class PadClock {
   }
 
   /// True once the clock reads more than `t0 + ms`.
-  [[nodiscard]] bool Passed(std::uint64_t t0, std::uint64_t ms) const {
-    return NowMs() > t0 + ms;
-  }
+  [[nodiscard]] bool Passed(std::uint64_t t0, std::uint64_t ms) const { return NowMs() > t0 + ms; }
 
  private:
   Clock& clock_;

@@ -35,8 +35,7 @@ inline constexpr std::uint32_t kPinEntrySeconds = 70;
 // is sent all the same.
 inline constexpr std::uint64_t kDrainLimitMs = 500;
 
-inline constexpr std::array<std::uint32_t, 5> kSearchBaudRates = {1200, 2400, 4800, 9600,
-                                                                   19200};
+inline constexpr std::array<std::uint32_t, 5> kSearchBaudRates = {1200, 2400, 4800, 9600, 19200};
 inline constexpr std::uint32_t kSearchPortCount = 64;  // COM0 to COM63
 
 // Payloads of the messages without arguments.
@@ -45,7 +44,7 @@ inline constexpr const char* kEngineSelectPrefix = "19";
 inline constexpr const char* kPinRequestPrefix = "70";
 inline constexpr const char* kDisplayPrefix = "Z2";
 inline constexpr const char* kKeyLoadPrefix = "90";
-inline constexpr char kDefaultEngine = '0';     // when a request names no engine
+inline constexpr char kDefaultEngine = '0';        // when a request names no engine
 inline constexpr std::size_t kKeyResultIndex = 3;  // key load reply: '0' = saved
 inline constexpr char kKeySaved = '0';
 

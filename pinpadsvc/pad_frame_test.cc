@@ -39,8 +39,8 @@ TEST(PadFrameTest, PinRequestAmountIsUnitsDotHundredths) {
   struct Case {
     std::uint32_t amount;
     const char* text;
-  } cases[] = {{1234, "12.34"}, {5, "0.05"}, {0, "0.00"}, {100, "1.00"},
-               {4294967295u, "42949672.95"}};
+  } cases[] = {
+      {1234, "12.34"}, {5, "0.05"}, {0, "0.00"}, {100, "1.00"}, {4294967295u, "42949672.95"}};
   for (const Case& c : cases) {
     EXPECT_EQ(PinRequestPayload("4000123412341234", "D", c.amount),
               std::string("704000123412341234\x1C") + "D" + c.text)
@@ -70,15 +70,24 @@ TEST(PadFrameTest, PinResultRunsFromIndexFourToFirstByteBelowZero) {
   EXPECT_EQ(ExtractPinResult(reply), ksn + block);
   EXPECT_EQ(ExtractPinResult(reply).size(), 36u);
   // Bytes 80 to FF end the PIN data as a control byte does.
-  EXPECT_EQ(ExtractPinResult(std::string("\x02" "710AB\x80" "CD\x03X")), "AB");
-  EXPECT_EQ(ExtractPinResult(std::string("\x02" "710AB/CD\x03X")), "AB");
-  EXPECT_EQ(ExtractPinResult("\x02" "71"), "");
+  EXPECT_EQ(ExtractPinResult(std::string("\x02"
+                                         "710AB\x80"
+                                         "CD\x03X")),
+            "AB");
+  EXPECT_EQ(ExtractPinResult(std::string("\x02"
+                                         "710AB/CD\x03X")),
+            "AB");
+  EXPECT_EQ(ExtractPinResult("\x02"
+                             "71"),
+            "");
 }
 
 TEST(PadFrameTest, KeySavedReadsIndexThree) {
   EXPECT_TRUE(KeySaved(BuildFrame(Framing::kStx, "910")));
   EXPECT_FALSE(KeySaved(BuildFrame(Framing::kStx, "911")));
-  EXPECT_FALSE(KeySaved("\x02" "91"));
+  EXPECT_FALSE(
+      KeySaved("\x02"
+               "91"));
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ void ScriptPad(FakeDevice& device, std::string_view script, std::size_t piece) {
     std::vector<std::string> chunks;
     if (written.size() < 3 || *next >= answers.size()) return chunks;
     const std::string& answer = answers[(*next)++];
-    for (std::size_t i = 0; i < answer.size(); i += piece) chunks.push_back(answer.substr(i, piece));
+    for (std::size_t i = 0; i < answer.size(); i += piece)
+      chunks.push_back(answer.substr(i, piece));
     return chunks;
   };
 }

@@ -79,14 +79,10 @@ ResultCode PadLink::ReadAnswer(SerialPort& port) {
     if (rc != kSuccess) return rc;
     if (got == 1) {
       switch (byte) {
-        case pad::kAck:
-          return kSuccess;
-        case pad::kNak:
-          return pad::kReadNak;
-        case pad::kEot:
-          return pad::kReadEot;
-        default:
-          return pad::kBadAnswer;
+        case pad::kAck: return kSuccess;
+        case pad::kNak: return pad::kReadNak;
+        case pad::kEot: return pad::kReadEot;
+        default: return pad::kBadAnswer;
       }
     }
     if (clock.Passed(0, pad::kAnswerDeadlineMs)) return pad::kTimeout;
@@ -140,9 +136,9 @@ ResultCode PadLink::ShowPadText(SerialPort* port, std::string_view text) {
   return PadExchange(port, Framing::kStx, pad::DisplayPayload(text), 0, nullptr);
 }
 
-ResultCode PadLink::RequestPin(SerialPort* port, std::string_view account,
-                               std::string_view dc_mark, std::uint32_t amount,
-                               std::string_view engine, std::string* pin_result) {
+ResultCode PadLink::RequestPin(SerialPort* port, std::string_view account, std::string_view dc_mark,
+                               std::uint32_t amount, std::string_view engine,
+                               std::string* pin_result) {
   std::string reply;
   ResultCode rc = PadExchange(port, Framing::kSi, pad::EngineSelectPayload(engine),
                               pad::kDefaultReplySeconds, &reply);

@@ -47,8 +47,7 @@ class PadLink {
   [[nodiscard]] ResultCode RequestPin(SerialPort* port, std::string_view account,
                                       std::string_view dc_mark, std::uint32_t amount,
                                       std::string_view engine, std::string* pin_result);
-  [[nodiscard]] ResultCode LoadPadKey(SerialPort* port, std::string_view key,
-                                      std::string_view ksn);
+  [[nodiscard]] ResultCode LoadPadKey(SerialPort* port, std::string_view key, std::string_view ksn);
 
   /// Tries `first_port` alone, or every present port of COM0 to COM63 when it is 0, at
   /// each search baud rate; calls `found` at once for the first rate that opens and
@@ -57,15 +56,14 @@ class PadLink {
                                       const std::function<void(const FoundPad&)>& found);
 
   /// One framed exchange. `reply_seconds` 0 means 3; `reply` null means no reply is read.
-  [[nodiscard]] ResultCode PadExchange(SerialPort* port, Framing framing,
-                                       std::string_view payload, std::uint32_t reply_seconds,
-                                       std::string* reply);
+  [[nodiscard]] ResultCode PadExchange(SerialPort* port, Framing framing, std::string_view payload,
+                                       std::uint32_t reply_seconds, std::string* reply);
 
  private:
   [[nodiscard]] ResultCode Drain(SerialPort& port);
   [[nodiscard]] ResultCode ReadAnswer(SerialPort& port);
-  [[nodiscard]] ResultCode ReadReply(SerialPort& port, Framing framing,
-                                     std::uint32_t reply_seconds, std::string* reply);
+  [[nodiscard]] ResultCode ReadReply(SerialPort& port, Framing framing, std::uint32_t reply_seconds,
+                                     std::string* reply);
 
   SerialPorts& ports_;
   Clock& clock_;

@@ -17,13 +17,16 @@ const std::string kNak(1, 0x15);
 const std::string kEot(1, 0x04);
 const std::string kCheckFrame("\x02\x03\x03", 3);
 const std::string kTransactionEnd("\x02\x37\x32\x03\x06", 5);
-const std::string kPinData = "FFFF9876543210E00001" "0123456789ABCDEF";
+const std::string kPinData =
+    "FFFF9876543210E00001"
+    "0123456789ABCDEF";
 
 std::string Stx(std::string_view payload) { return pad::BuildFrame(Framing::kStx, payload); }
 std::string Si(std::string_view payload) { return pad::BuildFrame(Framing::kSi, payload); }
 
 // A pad that ACKs every frame and sends `replies[payload prefix]` after the ACK.
-FakeDevice& PadWithReplies(FakeDevice& device, std::map<std::string, std::vector<std::string>> replies) {
+FakeDevice& PadWithReplies(FakeDevice& device,
+                           std::map<std::string, std::vector<std::string>> replies) {
   device.respond = [replies](const std::string& written) -> std::vector<std::string> {
     if (written.size() < 3) return {};  // an ACK or the 0C byte
     std::string payload = written.substr(1, written.size() - 3);
@@ -164,12 +167,15 @@ TEST_F(PadLinkTest, PinRequestSendsEveryFrameAndAcksEachReply) {
   EXPECT_EQ(pin, kPinData);
   EXPECT_EQ(pin.size(), 36u);
   EXPECT_EQ(com3_.written, std::string("\x0F\x31\x39\x31\x0E\x37", 6) + kAck +
-                               Stx("704000123412341234\x1C" "D12.34") + kAck + kTransactionEnd);
+                               Stx("704000123412341234\x1C"
+                                   "D12.34") +
+                               kAck + kTransactionEnd);
 }
 
 TEST_F(PadLinkTest, ReplyIsReadInPiecesOfAtMostSixteen) {
   std::string reply = Stx("710" + kPinData);
-  PadWithReplies(com3_, {{"19", {Si("20")}}, {"70", {"", reply.substr(0, 7), "", reply.substr(7)}}});
+  PadWithReplies(com3_,
+                 {{"19", {Si("20")}}, {"70", {"", reply.substr(0, 7), "", reply.substr(7)}}});
   PadPort port = OpenCom3();
   std::string pin;
   ASSERT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "", &pin), kSuccess);
@@ -186,10 +192,12 @@ TEST_F(PadLinkTest, CancelAndFailuresStillEndTheTransaction) {
     ResultCode result;
   } cases[] = {
       {"customer cancels", {{"19", {Si("20")}}, {"70", {kEot}}}, pad::kPressCancel},
-      {"SO ends no STX reply", {{"19", {Si("20")}}, {"70", {Stx("71").substr(0, 3) + "0\x0E\x3C"}}},
+      {"SO ends no STX reply",
+       {{"19", {Si("20")}}, {"70", {Stx("71").substr(0, 3) + "0\x0E\x3C"}}},
        pad::kTimeout},
       {"engine select unanswered", {}, pad::kTimeout},
-      {"reply beyond 64 bytes", {{"19", {Si("20")}}, {"70", {"\x02" + std::string(80, '7')}}},
+      {"reply beyond 64 bytes",
+       {{"19", {Si("20")}}, {"70", {"\x02" + std::string(80, '7')}}},
        pad::kBadAnswer},
   };
   for (const Case& c : cases) {
@@ -215,7 +223,10 @@ TEST_F(PadLinkTest, ReplyFillingTheBufferExactlyIsTakenOneMoreIsNot) {
   com3_.written.clear();
   EXPECT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "0", &pin), pad::kBadAnswer);
   // No ACK for the refused reply; the transaction end follows its frame directly.
-  EXPECT_EQ(com3_.written, Si("190") + kAck + Stx("701\x1C" "D0.05") + kTransactionEnd);
+  EXPECT_EQ(com3_.written, Si("190") + kAck +
+                               Stx("701\x1C"
+                                   "D0.05") +
+                               kTransactionEnd);
 }
 
 TEST_F(PadLinkTest, PinEntryWaitsSeventySeconds) {
@@ -251,7 +262,10 @@ TEST_F(PadLinkTest, SearchReportsPadsInPortOrderAtTheirFirstWorkingRate) {
   AnswerEveryFrame(ports_.Add(7), kAck);
   ports_.Add(5);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
-  ASSERT_EQ(link_.SearchPads(0, [&](const FoundPad& p) { found.push_back({p.port, p.baud}); }),
+  ASSERT_EQ(link_.SearchPads(0,
+                             [&](const FoundPad& p) {
+                               found.push_back({p.port, p.baud});
+                             }),
             kSuccess);
   EXPECT_EQ(found, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 9600}, {7, 1200}}));
   // Only present ports were opened; nothing stays open.

@@ -13,7 +13,8 @@
 class PadService {
  public:
   /// `session` must outlive the service.
-  PadService(PadSession& session, const LineSink& sink) : json_(session, sink), text_(session, sink) {}
+  PadService(PadSession& session, const LineSink& sink)
+      : json_(session, sink), text_(session, sink) {}
 
   /// The main loop's dispatcher: `chunk` is writable and NUL-terminated at chunk[length].
   LoopAction OnChunk(char* chunk, std::size_t length);

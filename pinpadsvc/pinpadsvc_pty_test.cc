@@ -45,8 +45,7 @@ class PinpadServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(com3_.pty.ok());
-    service_ = ServiceProcess::Start(ServicePath(), "",
-                                     {{"POS_PORTS_DIR", folder_.path()}});
+    service_ = ServiceProcess::Start(ServicePath(), "", {{"POS_PORTS_DIR", folder_.path()}});
     ASSERT_NE(service_, nullptr);
   }
   std::string Ask(const std::string& request) {
@@ -72,24 +71,26 @@ TEST_F(PinpadServiceTest, FramesAtThePadAreExact) {
 
   EXPECT_EQ(Ask(R"({"action":"display","string":"HELLO","mid":"2"})"),
             "{\"status\":\"success\",\"mid\":\"2\"}\r\n");
-  EXPECT_EQ(com3_.pad.Received(),
-            std::string("\x02\x5A\x32\x1A\x48\x45\x4C\x4C\x4F\x03\x33", 11));
+  EXPECT_EQ(com3_.pad.Received(), std::string("\x02\x5A\x32\x1A\x48\x45\x4C\x4C\x4F\x03\x33", 11));
   com3_.pad.ClearReceived();
 
-  EXPECT_EQ(Ask(R"({"action":"pinRequest","account":"4000123412341234","D/C":"D","amount":"1234","engine":"1","mid":"3"})"),
-            "{\"status\":\"success\",\"pin\":\"0123456789ABCDEF FFFF9876543210E00001\","
-            "\"mid\":\"3\"}\r\n");
+  EXPECT_EQ(
+      Ask(R"({"action":"pinRequest","account":"4000123412341234","D/C":"D","amount":"1234","engine":"1","mid":"3"})"),
+      "{\"status\":\"success\",\"pin\":\"0123456789ABCDEF FFFF9876543210E00001\","
+      "\"mid\":\"3\"}\r\n");
   ASSERT_TRUE(com3_.pad.WaitForTail(kTransactionEnd));
   EXPECT_EQ(com3_.pad.Received(), std::string("\x0F\x31\x39\x31\x0E\x37", 6) + kAck +
-                                      PadSimulator::Frame("704000123412341234\x1C" "D12.34") +
+                                      PadSimulator::Frame("704000123412341234\x1C"
+                                                          "D12.34") +
                                       kAck + kTransactionEnd);
   for (const auto& [amount, text] : {std::pair{"5", "0.05"}, std::pair{"0", "0.00"}}) {
     com3_.pad.ClearReceived();
     service_->Write(std::string("PINREQUEST 77 C ") + amount + "\r\n");
     EXPECT_EQ(service_->ReadLine(20s), "0123456789ABCDEF FFFF9876543210E00001\r\n");
     ASSERT_TRUE(com3_.pad.WaitForTail(kTransactionEnd));
-    EXPECT_EQ(com3_.pad.Frames().at(1).bytes,
-              PadSimulator::Frame(std::string("7077\x1C" "C") + text));
+    EXPECT_EQ(com3_.pad.Frames().at(1).bytes, PadSimulator::Frame(std::string("7077\x1C"
+                                                                              "C") +
+                                                                  text));
   }
 }
 
@@ -189,7 +190,8 @@ TEST_F(PinpadServiceTest, NoInputFromConsoleOrPadBreaksTheService) {
   // Replies of noise, up to far beyond the 64-byte reply buffer (key load: 3 s at most).
   for (std::size_t size : {5, 64, 200, 1000}) {
     com3_.pad.SetReply("90", noise(size));
-    service_->Write(R"({"action":"setKey","key":"1","ksn":"2","mid":"6"})" "\r\n");
+    service_->Write(R"({"action":"setKey","key":"1","ksn":"2","mid":"6"})"
+                    "\r\n");
     EXPECT_NE(service_->ReadLine(20s), "") << size;
   }
   service_->ReadUntilQuiet();

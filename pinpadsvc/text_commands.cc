@@ -150,8 +150,7 @@ LoopAction TextCommands::Handle(std::string_view text, ResultCode last_json_outc
       WriteHelp();
       return LoopAction::kContinue;
     }
-    ResultCode rc =
-        AnyWordTooLong(words) ? pad::kBadJson : command.handler(session_, sink_, words);
+    ResultCode rc = AnyWordTooLong(words) ? pad::kBadJson : command.handler(session_, sink_, words);
     if (rc != kSuccess) {
       WriteError(rc);
     } else if (command.says_ok) {

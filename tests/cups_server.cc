@@ -117,9 +117,9 @@ std::string CupsFilesConf(const std::string& folder, const RunAs* run_as) {
   std::string text;
   if (run_as) text += "User " + run_as->user + "\nGroup " + run_as->group + "\n";
   text += "ServerRoot " + folder + "\nRequestRoot " + folder + "/spool\nTempDir " + folder +
-          "/spool/tmp\nCacheDir " + folder + "/cache\nStateDir " + folder +
-          "/state\nErrorLog " + folder + "/log/error_log\nAccessLog " + folder +
-          "/log/access_log\nPageLog " + folder + "/log/page_log\nSandboxing relaxed\n";
+          "/spool/tmp\nCacheDir " + folder + "/cache\nStateDir " + folder + "/state\nErrorLog " +
+          folder + "/log/error_log\nAccessLog " + folder + "/log/access_log\nPageLog " + folder +
+          "/log/page_log\nSandboxing relaxed\n";
   return text;
 }
 
@@ -197,10 +197,10 @@ std::string MinimalPpd(const QueueOptions& options) {
       "*cupsSNMPSupplies: False\n";
   if (options.paper_width_mm > 0) {
     int length = options.paper_length_mm > 0 ? options.paper_length_mm : options.paper_width_mm;
-    std::string size = "Custom" + std::to_string(options.paper_width_mm) + "x" +
-                       std::to_string(length) + "mm";
-    std::string label = std::to_string(options.paper_width_mm) + " x " +
-                        std::to_string(length) + " mm";
+    std::string size =
+        "Custom" + std::to_string(options.paper_width_mm) + "x" + std::to_string(length) + "mm";
+    std::string label =
+        std::to_string(options.paper_width_mm) + " x " + std::to_string(length) + " mm";
     std::string w = FormatDimension(options.paper_width_mm);
     std::string h = FormatDimension(length);
     for (const char* key : {"PageSize", "PageRegion"}) {
@@ -210,14 +210,15 @@ std::string MinimalPpd(const QueueOptions& options) {
              ": \"\"\n*CloseUI: *" + k + "\n";
     }
     ppd += "*DefaultImageableArea: " + size + "\n*ImageableArea " + size + "/" + label +
-           ": \"0 0 " + w + " " + h + "\"\n*DefaultPaperDimension: " + size +
-           "\n*PaperDimension " + size + "/" + label + ": \"" + w + " " + h + "\"\n";
+           ": \"0 0 " + w + " " + h + "\"\n*DefaultPaperDimension: " + size + "\n*PaperDimension " +
+           size + "/" + label + ": \"" + w + " " + h + "\"\n";
   }
   if (options.resolution_dpi > 0) {
     std::string dpi = std::to_string(options.resolution_dpi) + "dpi";
-    ppd += "*OpenUI *Resolution/Resolution: PickOne\n*OrderDependency: 10 AnySetup "
-           "*Resolution\n*DefaultResolution: " +
-           dpi + "\n*Resolution " + dpi + "/" + dpi + ": \"\"\n*CloseUI: *Resolution\n";
+    ppd +=
+        "*OpenUI *Resolution/Resolution: PickOne\n*OrderDependency: 10 AnySetup "
+        "*Resolution\n*DefaultResolution: " +
+        dpi + "\n*Resolution " + dpi + "/" + dpi + ": \"\"\n*CloseUI: *Resolution\n";
   }
   ppd += options.ppd_extra;
   if (!ppd.empty() && ppd.back() != '\n') ppd += '\n';
@@ -253,7 +254,8 @@ PrivateCupsServer::PrivateCupsServer() {
     return;
   }
   if (!WriteText(folder_ + "/cupsd.conf", CupsdConf(socket_path_)) ||
-      !WriteText(folder_ + "/cups-files.conf", CupsFilesConf(folder_, as_root ? &run_as : nullptr))) {
+      !WriteText(folder_ + "/cups-files.conf",
+                 CupsFilesConf(folder_, as_root ? &run_as : nullptr))) {
     return;
   }
   if (as_root) ChownTree(folder_, run_as);
@@ -291,8 +293,7 @@ PrivateCupsServer::PrivateCupsServer() {
   auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   while (!SocketAnswers(socket_path_)) {
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_ ||
-        std::chrono::steady_clock::now() > deadline) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_ || std::chrono::steady_clock::now() > deadline) {
       if (std::chrono::steady_clock::now() > deadline) {
         kill(pid_, SIGKILL);
         waitpid(pid_, &status, 0);
@@ -344,8 +345,8 @@ PrivateCupsServer::~PrivateCupsServer() {
 }
 
 bool PrivateCupsServer::AddQueue(const std::string& name, const QueueOptions& options) {
-  std::vector<std::string> args = {"lpadmin", "-h", socket_path_, "-p", name, "-E",
-                                   "-v", options.device_uri};
+  std::vector<std::string> args = {"lpadmin", "-h", socket_path_, "-p",
+                                   name,      "-E", "-v",         options.device_uri};
   if (!options.description.empty()) {
     args.insert(args.end(), {"-D", options.description});
   }
@@ -353,12 +354,14 @@ bool PrivateCupsServer::AddQueue(const std::string& name, const QueueOptions& op
     args.insert(args.end(), {"-m", "raw"});
     if (options.paper_width_mm > 0) {
       int length = options.paper_length_mm > 0 ? options.paper_length_mm : options.paper_width_mm;
-      std::string size = std::to_string(options.paper_width_mm) + "x" + std::to_string(length) + "mm";
+      std::string size =
+          std::to_string(options.paper_width_mm) + "x" + std::to_string(length) + "mm";
       args.insert(args.end(), {"-o", "media-default=om_pos_" + size});
     }
     if (options.resolution_dpi > 0) {
-      args.insert(args.end(), {"-o", "printer-resolution-default=" +
-                                         std::to_string(options.resolution_dpi) + "dpi"});
+      args.insert(
+          args.end(),
+          {"-o", "printer-resolution-default=" + std::to_string(options.resolution_dpi) + "dpi"});
     }
   } else {
     std::string ppd_path = folder_ + "/" + name + ".ppd.in";

@@ -8,13 +8,13 @@
 #include <string>
 
 struct QueueOptions {
-  std::string device_uri;    // e.g. FakePrinter::uri(), "serial:/dev/pts/3", "usb://Zebra/X"
-  std::string description;   // printer-info
-  std::string make_model;    // driver name; empty makes a raw queue ("Local Raw Printer")
-  int resolution_dpi = 0;    // default resolution; 0 leaves it unset
-  int paper_width_mm = 0;    // default media width; 0 leaves it unset
-  int paper_length_mm = 0;   // default media length (with the width)
-  std::string ppd_extra;     // further PPD lines (e.g. a cupsFilter2 line); needs make_model
+  std::string device_uri;   // e.g. FakePrinter::uri(), "serial:/dev/pts/3", "usb://Zebra/X"
+  std::string description;  // printer-info
+  std::string make_model;   // driver name; empty makes a raw queue ("Local Raw Printer")
+  int resolution_dpi = 0;   // default resolution; 0 leaves it unset
+  int paper_width_mm = 0;   // default media width; 0 leaves it unset
+  int paper_length_mm = 0;  // default media length (with the width)
+  std::string ppd_extra;    // further PPD lines (e.g. a cupsFilter2 line); needs make_model
 };
 
 class PrivateCupsServer {

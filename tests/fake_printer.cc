@@ -142,8 +142,7 @@ void FakePrinter::SetStatusReply(StatusReply reply, std::chrono::milliseconds sl
 std::vector<std::string> FakePrinter::WaitStatusConnections(std::size_t count,
                                                             std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!arrived_.wait_for(lock, timeout,
-                         [&] { return status_connections_.size() >= count; })) {
+  if (!arrived_.wait_for(lock, timeout, [&] { return status_connections_.size() >= count; })) {
     ADD_FAILURE() << status_connections_.size() << " status connections closed at " << uri()
                   << ", expected " << count;
   }
@@ -155,25 +154,17 @@ std::string FakePrinter::StatusAnswer(char n) {
   const Condition& c = condition_;
   char answer = kStatusFixedBits;
   switch (n) {
-    case 1:
-      answer |= (c.drawer_signal_high ? 0x04 : 0) | (c.offline ? 0x08 : 0);
-      break;
+    case 1: answer |= (c.drawer_signal_high ? 0x04 : 0) | (c.offline ? 0x08 : 0); break;
     case 2:
       answer |= (c.cover_open ? 0x04 : 0) | (c.paper_end ? 0x20 : 0) | (c.error ? 0x40 : 0);
       break;
-    case 4:
-      answer |= (c.paper_near_end ? 0x0C : 0) | (c.paper_end ? 0x60 : 0);
-      break;
-    default:
-      return "";
+    case 4: answer |= (c.paper_near_end ? 0x0C : 0) | (c.paper_end ? 0x60 : 0); break;
+    default: return "";
   }
   switch (status_reply_) {
-    case StatusReply::kSilent:
-      return "";
-    case StatusReply::kGarbage:
-      return "\xFF";
-    default:
-      return std::string(1, answer);
+    case StatusReply::kSilent: return "";
+    case StatusReply::kGarbage: return "\xFF";
+    default: return std::string(1, answer);
   }
 }
 

@@ -77,8 +77,8 @@ class FakePrinter {
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable arrived_;
-  std::vector<std::string> jobs_;  // guarded by mutex_
-  Condition condition_;                    // guarded by mutex_
+  std::vector<std::string> jobs_;                    // guarded by mutex_
+  Condition condition_;                              // guarded by mutex_
   StatusReply status_reply_ = StatusReply::kAnswer;  // guarded by mutex_
   std::chrono::milliseconds slow_delay_{400};        // guarded by mutex_
   std::vector<std::string> status_connections_;      // guarded by mutex_

@@ -17,9 +17,9 @@ class FakeSpooler final : public Spooler {
   struct Job {
     std::string document_name;
     std::string bytes;
-    int pages = 0;          // EndPage calls
-    bool finished = false;  // EndDoc succeeded
-    bool cancelled = false; // the printer was closed with the job open
+    int pages = 0;           // EndPage calls
+    bool finished = false;   // EndDoc succeeded
+    bool cancelled = false;  // the printer was closed with the job open
   };
   struct Queue {
     PrinterInfo info;

@@ -12,10 +12,9 @@ TEST(FakeSpoolerTest, RecordsBracketAndBytes) {
   spooler.AddPrinter({"Receipt", "Front", "EPSON", 800, 203});
   EXPECT_EQ(SendRawJob(spooler, "Receipt", "Doc", std::string("a\0b", 3)), kSuccess);
   EXPECT_EQ(spooler.printed("Receipt"), std::string("a\0b", 3));
-  const std::vector<std::string> expected = {"OpenPrinter Receipt", "StartDoc Receipt Doc",
-                                             "StartPage Receipt",   "Write Receipt 3",
-                                             "EndPage Receipt",     "EndDoc Receipt",
-                                             "ClosePrinter Receipt"};
+  const std::vector<std::string> expected = {
+      "OpenPrinter Receipt", "StartDoc Receipt Doc", "StartPage Receipt",   "Write Receipt 3",
+      "EndPage Receipt",     "EndDoc Receipt",       "ClosePrinter Receipt"};
   EXPECT_EQ(spooler.calls(), expected);
   EXPECT_EQ(SendRawJob(spooler, "Nope", "Doc", "x"), OsError(ENODEV));
 }

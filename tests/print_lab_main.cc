@@ -6,8 +6,9 @@
 // printer "ReceiptPrinter" and a label printer "ZebraLabel" when none is named. Each queue
 // delivers to its own fake network printer, which saves every job as
 // OUTPUT_DIR/<queue>-<nnn>.bin and its picture beside it as <queue>-<nnn>.png (drawn at the
-// queue's width and resolution; a job that cannot be drawn is reported on stderr). Prints "CUPS_SERVER=<socket>" and "ready", then runs until
-// standard input ends (unless --until-signal) or SIGTERM/SIGINT arrives.
+// queue's width and resolution; a job that cannot be drawn is reported on stderr). Prints
+// "CUPS_SERVER=<socket>" and "ready", then runs until standard input ends (unless --until-signal)
+// or SIGTERM/SIGINT arrives.
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>

@@ -21,8 +21,7 @@ class PtyDevice {
   /// Writes all bytes to the master side (the device speaking).
   void Write(const std::string& bytes);
   /// Exactly `count` bytes, or what arrived when `timeout` passed.
-  std::string Read(std::size_t count,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  std::string Read(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
   /// Everything that arrives until the line has been quiet for `quiet`.
   std::string ReadUntilQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(200));
 

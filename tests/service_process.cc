@@ -16,8 +16,7 @@
 extern char** environ;
 
 std::unique_ptr<ServiceProcess> ServiceProcess::Start(const std::string& program_path,
-                                                      const std::string& workdir,
-                                                      const Env& env) {
+                                                      const std::string& workdir, const Env& env) {
   int in_pipe[2], out_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe failed";

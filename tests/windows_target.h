@@ -19,4 +19,3 @@ std::string WineLoader();
 /// present port of the Ports class (wine's Setup API lists none by itself).
 void MapWinePort(int number, const std::string& device);
 void UnmapWinePort(int number);
-

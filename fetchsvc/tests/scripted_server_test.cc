@@ -95,10 +95,10 @@ TEST_F(ScriptedServerTest, SpacesInTheUrlAndParameterNamesGoOutEncoded) {
   std::string lines = session_.Request(FetchsvcSession::StreamJson(
       server.Url("/my dir/a b.txt"), "s.txt", ",\"n\":\"a b&c=d\",\"v\":\"1 2\""));
   EXPECT_EQ(lines, QuietSuccessLines("f", 2));
-  EXPECT_EQ(server.LastRequest(), "GET /my%20dir/a%20b.txt?a%20b%26c%3Dd=1%202 HTTP/1.1\r\nHost: "
-                                  "127.0.0.1:" +
-                                      std::to_string(server.port()) + "\r\n" + kFixedHeaders +
-                                      "\r\n");
+  EXPECT_EQ(server.LastRequest(),
+            "GET /my%20dir/a%20b.txt?a%20b%26c%3Dd=1%202 HTTP/1.1\r\nHost: "
+            "127.0.0.1:" +
+                std::to_string(server.port()) + "\r\n" + kFixedHeaders + "\r\n");
 }
 
 TEST_F(ScriptedServerTest, ResponseSentOneByteAtATimeIsDecodedWhole) {
@@ -161,12 +161,13 @@ TEST_F(ScriptedServerTest, SlowBodyReportsPacedProgressBeforeTheFinalEvent) {
   std::string lines = session_.Request(
       FetchsvcSession::StreamJson(server.Url("/s"), "s.txt", ",\"progress\":\"true\""));
   const std::string progress = "{\"event\":\"progress\",\"name\":\"f\",\"bytesLoaded\":\"";
-  const std::string final_lines = progress + "9\",\"bytesTotal\":\"9\"}\r\n" +
-                                  "{\"event\":\"complete\",\"name\":\"f\"}\r\n";
+  const std::string final_lines =
+      progress + "9\",\"bytesTotal\":\"9\"}\r\n" + "{\"event\":\"complete\",\"name\":\"f\"}\r\n";
   ASSERT_EQ(lines.rfind(kBegin, 0), 0u) << lines;
   ASSERT_GE(lines.size(), kBegin.size() + final_lines.size()) << lines;
   EXPECT_EQ(lines.substr(lines.size() - final_lines.size()), final_lines) << lines;
-  std::string middle = lines.substr(kBegin.size(), lines.size() - kBegin.size() - final_lines.size());
+  std::string middle =
+      lines.substr(kBegin.size(), lines.size() - kBegin.size() - final_lines.size());
   const std::string at3 = progress + "3\",\"bytesTotal\":\"9\"}\r\n";
   const std::string at6 = progress + "6\",\"bytesTotal\":\"9\"}\r\n";
   EXPECT_TRUE(middle == at3 || middle == at6 || middle == at3 + at6) << lines;

@@ -15,7 +15,7 @@
 namespace labels {
 namespace {
 
-constexpr double kTextBandTwips = 210;     // room the service adds for the text line (3.7 mm)
+constexpr double kTextBandTwips = 210;  // room the service adds for the text line (3.7 mm)
 constexpr double kTextPoints = 7;
 constexpr double kDefaultHeightTwips = 720;
 constexpr int kTextAbove = 1;
@@ -31,8 +31,9 @@ Symbol Encode(const BarcodeType& type, const std::string& text) {
   symbol->symbology = type.zint_symbology;
   symbol->option_2 = type.zint_option_2;
   symbol->input_mode = DATA_MODE;
-  const int result = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(text.data()),
-                                     static_cast<int>(text.size()));
+  const int result =
+      ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(text.data()),
+                      static_cast<int>(text.size()));
   if (result >= ZINT_ERROR || symbol->width <= 0 || symbol->rows <= 0) return nullptr;
   return symbol;
 }
@@ -85,9 +86,9 @@ void PaintBarcode(cairo_t* cr, const LabelObject& object, const BarcodeObject& b
   const double module = ModuleTwips(cr, barcode.bar_width_step);
   const double width = module * symbol->width;
 
-  const bool with_text = (barcode.text_position == kTextAbove ||
-                          barcode.text_position == kTextBelow) &&
-                         symbol->text[0] != '\0' && height > 2 * kTextBandTwips;
+  const bool with_text =
+      (barcode.text_position == kTextAbove || barcode.text_position == kTextBelow) &&
+      symbol->text[0] != '\0' && height > 2 * kTextBandTwips;
   const double bars_top = with_text && barcode.text_position == kTextAbove ? kTextBandTwips : 0;
   const double bars_height = with_text ? height - kTextBandTwips : height;
 

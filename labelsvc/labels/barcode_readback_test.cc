@@ -1,8 +1,8 @@
 // Every barcode type the library draws, rendered by DrawLabel, saved as a PNG and read back
 // by zbarimg; the postal codes, which zbar cannot read, are checked for drawn bars.
-#include <cstring>
-
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "labelsvc/labels/barcode_types.h"
 #include "labelsvc/labels/labels_api.h"
@@ -32,7 +32,8 @@ std::string ReadBack(const StockFolder& folder) {
   EXPECT_EQ(canvas.Draw(), kLabelsOk);
   const std::string png = folder.path() + "/label.png";
   canvas.SavePng(png, 1004, 405);  // the label only
-  return labels_test::RunCommand("zbarimg -q -Supca.enable -Supce.enable '" + png + "' 2>/dev/null");
+  return labels_test::RunCommand("zbarimg -q -Supca.enable -Supce.enable '" + png +
+                                 "' 2>/dev/null");
 }
 
 struct ReadableCase {
@@ -75,8 +76,8 @@ TEST(BarcodeReadbackTest, TurnedWiderAndTextAboveStillDecode) {
     SCOPED_TRACE(c.angle);
     ASSERT_EQ(NewLabel(kStock), kLabelsOk);
     const bool turned = c.angle == 90 || c.angle == 270;
-    const LabelsRect position = turned ? LabelsRect{400, 100, 900, 100000}
-                                       : LabelsRect{400, 300, 100000, 900};
+    const LabelsRect position =
+        turned ? LabelsRect{400, 100, 900, 100000} : LabelsRect{400, 300, 100000, 900};
     ASSERT_EQ(AddBarcode(2, "TURN-1234", c.angle, position, c.text_position, c.step), kLabelsOk);
     EXPECT_EQ(ReadBack(folder), "CODE-128:TURN-1234\n");
   }
@@ -101,7 +102,8 @@ TEST(BarcodeReadbackTest, PostalCodesDrawBarsOfTheirSymbology) {
     EXPECT_EQ(box.bottom, 179);
     // Bars, not a block: the middle row has gaps.
     int changes = 0;
-    for (int x = box.left; x < box.right; ++x) changes += (canvas.at(x, 170) == 0) != (canvas.at(x + 1, 170) == 0);
+    for (int x = box.left; x < box.right; ++x)
+      changes += (canvas.at(x, 170) == 0) != (canvas.at(x + 1, 170) == 0);
     EXPECT_GT(changes, 20);
   }
 }

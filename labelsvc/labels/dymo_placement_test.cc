@@ -1,14 +1,13 @@
 // Labels printed through the DYMO LabelWriter driver (Debian's printer-driver-dymo) on a
 // private CUPS server: the raster the fake printer receives, turned back to the label's own
 // orientation, holds every object where the template puts it, and its barcodes scan.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "labelsvc/labels/labels_api.h"
 #include "labelsvc/labels/test_canvas.h"
@@ -35,7 +34,9 @@ constexpr Stock kStocks[] = {
     {"30252 Address", 5040, 1581},
 };
 
-int Dots(int twips) { return static_cast<int>(std::lround(twips * static_cast<double>(kDpi) / kTwipsPerInch)); }
+int Dots(int twips) {
+  return static_cast<int>(std::lround(twips * static_cast<double>(kDpi) / kTwipsPerInch));
+}
 
 class DymoPlacementTest : public ::testing::Test {
  protected:
@@ -45,12 +46,12 @@ class DymoPlacementTest : public ::testing::Test {
     }
     ASSERT_TRUE(server_.ok());
     const std::string host = "-h '" + server_.socket_path() + "' ";
-    ASSERT_TRUE(labels_test::RunCommand("lpadmin " + host + "-p " + kQueue + " -E -v " +
-                                        printer_.uri() +
-                                        " -m dymo:0/cups/model/lw450.ppd -o cupsSNMPSupplies=false "
-                                        "2>&1; cupsenable " + host + kQueue + "; cupsaccept " +
-                                        host + kQueue + "; echo ok")
-                    .ends_with("ok\n"));
+    ASSERT_TRUE(
+        labels_test::RunCommand("lpadmin " + host + "-p " + kQueue + " -E -v " + printer_.uri() +
+                                " -m dymo:0/cups/model/lw450.ppd -o cupsSNMPSupplies=false "
+                                "2>&1; cupsenable " +
+                                host + kQueue + "; cupsaccept " + host + kQueue + "; echo ok")
+            .ends_with("ok\n"));
   }
 
   // Prints the current label and returns its dots as the label is drawn.
@@ -84,7 +85,8 @@ TEST_F(DymoPlacementTest, ObjectsLandWhereTheTemplatePutsThemOnEveryStockAndOrie
       const int width = landscape ? stock.length : stock.width;
       const int height = landscape ? stock.width : stock.length;
       SCOPED_TRACE(std::string(stock.name) + (landscape ? " landscape" : " portrait"));
-      labels_test::StockFolder folder(stock.name, landscape ? "Landscape" : "Portrait", width, height);
+      labels_test::StockFolder folder(stock.name, landscape ? "Landscape" : "Portrait", width,
+                                      height);
       ASSERT_EQ(NewLabel(stock.name), kLabelsOk);
       // Two filled squares, 0.1 inch from the top-left corner and from the bottom-right one.
       const LabelsRectangleRecord fill{1, 1, {0, 0}};
@@ -149,8 +151,9 @@ TEST_F(DymoPlacementTest, EveryLinearBarcodeScansAtTheNarrowestWidthOnEveryStock
       const std::string pbm = dir.File("code.pbm");
       WriteFileOrDie(pbm, PbmOf(view));
       // UPC-A and UPC-E enabled as themselves (zbarimg otherwise reports them as EAN-13).
-      EXPECT_EQ(labels_test::RunCommand("zbarimg -q --raw -Supca.enable -Supce.enable '" + pbm + "'"),
-                std::string(s.read) + "\n");
+      EXPECT_EQ(
+          labels_test::RunCommand("zbarimg -q --raw -Supca.enable -Supce.enable '" + pbm + "'"),
+          std::string(s.read) + "\n");
     }
   }
 }

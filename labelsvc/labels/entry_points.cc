@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <string>
 #include <optional>
 #include <sstream>
+#include <string>
 
 #include "labelsvc/labels/label_model.h"
 #include "labelsvc/labels/label_renderer.h"
@@ -59,8 +59,8 @@ LABELS_EXPORT int DeleteLabelObject(intptr_t object) {
 
 LABELS_EXPORT int DrawLabel(const LabelsDrawTarget* target) {
   if (!CurrentLabel()) return kLabelsNoLabel;
-  if (target == nullptr || target->pixels == nullptr || target->width <= 0 ||
-      target->height <= 0 || target->stride_bytes < target->width * 4) {
+  if (target == nullptr || target->pixels == nullptr || target->width <= 0 || target->height <= 0 ||
+      target->stride_bytes < target->width * 4) {
     return kLabelsBadArgument;
   }
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
@@ -68,7 +68,8 @@ LABELS_EXPORT int DrawLabel(const LabelsDrawTarget* target) {
       target->height, target->stride_bytes);
   cairo_t* cr = cairo_create(surface);
   const labels::Label& label = *CurrentLabel();
-  labels::RenderLabel(cr, label, labels::ScreenDpiFor(label.stock(), target->width, target->height));
+  labels::RenderLabel(cr, label,
+                      labels::ScreenDpiFor(label.stock(), target->width, target->height));
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);

@@ -25,7 +25,8 @@ std::vector<unsigned char> ReadFile(const std::string& path) {
   if (!file) return bytes;
   unsigned char chunk[65536];
   size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  while ((got = fread(chunk, 1, sizeof chunk, file.get())) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + got);
   return bytes;
 }
 
@@ -36,13 +37,15 @@ using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
 // An A8 mask, opaque where `dots` prints; null when the surface cannot be made.
 Surface MaskOf(uint32_t width, uint32_t height, const std::vector<uint8_t>& dots) {
-  Surface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(width), static_cast<int>(height)));
+  Surface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(width),
+                                          static_cast<int>(height)));
   if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   cairo_surface_flush(mask.get());
   unsigned char* pixels = cairo_image_surface_get_data(mask.get());
   const int stride = cairo_image_surface_get_stride(mask.get());
   for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) pixels[y * stride + x] = dots[static_cast<size_t>(y) * width + x] ? 0xFF : 0;
+    for (uint32_t x = 0; x < width; ++x)
+      pixels[y * stride + x] = dots[static_cast<size_t>(y) * width + x] ? 0xFF : 0;
   }
   cairo_surface_mark_dirty(mask.get());
   return mask;
@@ -77,16 +80,19 @@ constexpr uint32_t kLargestSide = 32768;
 void PaintPicture(cairo_t* cr, const LabelObject& object, const GraphicObject& graphic) {
   const std::vector<unsigned char> bytes = ReadFile(graphic.path);
   GreyPicture picture;
-  if (!DecodePicture(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &picture) ||
+  if (!DecodePicture(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                     &picture) ||
       picture.width > kLargestSide || picture.height > kLargestSide) {
     return;
   }
   const double pixel_width = picture.width;
   const double pixel_height = picture.height;
   const LabelsRect& p = object.position;
-  const double width = p.width > 0 && p.width < kUnboundedTwips ? p.width : pixel_width * kTwipsPerPixelWithoutBox;
-  const double height =
-      p.height > 0 && p.height < kUnboundedTwips ? p.height : pixel_height * kTwipsPerPixelWithoutBox;
+  const double width =
+      p.width > 0 && p.width < kUnboundedTwips ? p.width : pixel_width * kTwipsPerPixelWithoutBox;
+  const double height = p.height > 0 && p.height < kUnboundedTwips
+                            ? p.height
+                            : pixel_height * kTwipsPerPixelWithoutBox;
   PlaceTurned(cr, p.x, p.y, object.angle, width, height);
   Surface mask;
   if (picture.black_and_white) {

@@ -34,7 +34,7 @@ std::map<std::string, Pairs> ParseIni(std::string_view text) {
     if (line.front() == '[') {
       const size_t close = line.find(']');
       current = close == std::string_view::npos ? nullptr
-                                                 : &sections[Lower(Trim(line.substr(1, close - 1)))];
+                                                : &sections[Lower(Trim(line.substr(1, close - 1)))];
       continue;
     }
     const size_t eq = line.find('=');

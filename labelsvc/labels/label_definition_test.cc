@@ -8,7 +8,8 @@ namespace labels {
 namespace {
 
 TEST(LabelDefinitionTest, ReadsTheStockTheServiceWrites) {
-  const std::string text = labels_test::DefinitionText("30346 1/2 in x 1-7/8 in", "Landscape", 2700, 720);
+  const std::string text =
+      labels_test::DefinitionText("30346 1/2 in x 1-7/8 in", "Landscape", 2700, 720);
   const auto stock = FindStock(text, "30346 1/2 in x 1-7/8 in");
   ASSERT_TRUE(stock);
   EXPECT_EQ(stock->name, "30346 1/2 in x 1-7/8 in");
@@ -16,8 +17,8 @@ TEST(LabelDefinitionTest, ReadsTheStockTheServiceWrites) {
   EXPECT_EQ(stock->width_twips, 2700);
   EXPECT_EQ(stock->height_twips, 720);
 
-  const auto portrait = FindStock(labels_test::DefinitionText("30252 Address", "Portrait", 1581, 5040),
-                                  "30252 Address");
+  const auto portrait = FindStock(
+      labels_test::DefinitionText("30252 Address", "Portrait", 1581, 5040), "30252 Address");
   ASSERT_TRUE(portrait);
   EXPECT_FALSE(portrait->landscape);
   EXPECT_EQ(portrait->width_twips, 1581);
@@ -42,11 +43,11 @@ TEST(LabelDefinitionTest, RefusesMissingSectionsAndSizes) {
     const char* text;
   } cases[] = {
       {""},
-      {"[aaa]\nWidth=10\nHeight=10\n"},                  // no [LABELS]
-      {"[LABELS]\naaa=S\n"},                             // no stock section
-      {"[LABELS]\naaa=S\n[aaa]\nWidth= 10\n"},           // no height
-      {"[LABELS]\naaa=S\n[aaa]\nWidth= x\nHeight= 5\n"}, // width not a number
-      {"[LABELS]\naaa=S\n[aaa]\nWidth= 0\nHeight= 5\n"}, // zero width
+      {"[aaa]\nWidth=10\nHeight=10\n"},                   // no [LABELS]
+      {"[LABELS]\naaa=S\n"},                              // no stock section
+      {"[LABELS]\naaa=S\n[aaa]\nWidth= 10\n"},            // no height
+      {"[LABELS]\naaa=S\n[aaa]\nWidth= x\nHeight= 5\n"},  // width not a number
+      {"[LABELS]\naaa=S\n[aaa]\nWidth= 0\nHeight= 5\n"},  // zero width
   };
   for (const Case& c : cases) EXPECT_FALSE(FindStock(c.text, "S")) << c.text;
 }

@@ -1,10 +1,9 @@
 // The library through its C entry points: binding by name, the current label, find and
 // delete by name, and what DrawLabel puts on the pixels.
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
-
-#include <gtest/gtest.h>
 
 #include "foundation/test_pictures.h"
 #include "labelsvc/labels/labels_api.h"
@@ -22,14 +21,30 @@ constexpr int kTwipsPerPixel = 1440 / kLabelsScreenDpi;  // 5
 TEST(LabelLibraryTest, ExportsAllTwentyNineNamesAndTheUnusedOnesSayNotSupported) {
   void* library = dlopen(BinPath("liblabels.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
-  const char* working[] = {"PrintLabel", "DrawLabel", "SetShadow", "NewLabel",
-                           "AddObject", "FindObject", "DeleteLabelObject"};
-  const char* unsupported[] = {
-      "ReadLabelFile", "WriteLabelFile", "Output", "OutputXY", "SetZoom", "GetLabelInfo",
-      "GetLabelNames", "IsModified", "SetModified", "EnumLabelObjects", "EnumVariableObjects",
-      "WhichObject", "ObjectsAt", "CopyToClipboard", "PasteFromClipboard",
-      "BringObjectToFront", "SendObjectToBack", "SetAttributesEx", "GetAttributesEx",
-      "GetInfo", "SetInfo", "ValidateBarCode"};
+  const char* working[] = {"PrintLabel", "DrawLabel",  "SetShadow",        "NewLabel",
+                           "AddObject",  "FindObject", "DeleteLabelObject"};
+  const char* unsupported[] = {"ReadLabelFile",
+                               "WriteLabelFile",
+                               "Output",
+                               "OutputXY",
+                               "SetZoom",
+                               "GetLabelInfo",
+                               "GetLabelNames",
+                               "IsModified",
+                               "SetModified",
+                               "EnumLabelObjects",
+                               "EnumVariableObjects",
+                               "WhichObject",
+                               "ObjectsAt",
+                               "CopyToClipboard",
+                               "PasteFromClipboard",
+                               "BringObjectToFront",
+                               "SendObjectToBack",
+                               "SetAttributesEx",
+                               "GetAttributesEx",
+                               "GetInfo",
+                               "SetInfo",
+                               "ValidateBarCode"};
   for (const char* name : working) EXPECT_NE(dlsym(library, name), nullptr) << name;
   for (const char* name : unsupported) {
     auto* entry = reinterpret_cast<int (*)()>(dlsym(library, name));
@@ -112,8 +127,8 @@ TEST(LabelLibraryTest, FindsAndDeletesObjectsByName) {
 Box MeasureAtOrigin(int angle, const char* text, uint32_t foreground) {
   Canvas before, after;
   EXPECT_EQ(before.Draw(), kLabelsOk);
-  EXPECT_EQ(labels_test::AddText("Temp123", {0, 0, 100000, 100000}, angle, text,
-                                 "DejaVu Sans 14", foreground),
+  EXPECT_EQ(labels_test::AddText("Temp123", {0, 0, 100000, 100000}, angle, text, "DejaVu Sans 14",
+                                 foreground),
             kLabelsOk);
   EXPECT_EQ(after.Draw(), kLabelsOk);
   EXPECT_EQ(DeleteLabelObject(FindObject("Temp123")), kLabelsOk);
@@ -141,7 +156,8 @@ TEST(LabelLibraryTest, TurnedTextDrawsItsBoxFromThePositionGiven) {
     const int h = (measured.bottom + measured.top + 1) * kTwipsPerPixel;
     Canvas empty_label;
     ASSERT_EQ(empty_label.Draw(), kLabelsOk);
-    ASSERT_EQ(labels_test::AddText("t", {x, y, w, h}, angle, "Hello 42", "DejaVu Sans 14"), kLabelsOk);
+    ASSERT_EQ(labels_test::AddText("t", {x, y, w, h}, angle, "Hello 42", "DejaVu Sans 14"),
+              kLabelsOk);
     Canvas placed;
     ASSERT_EQ(placed.Draw(), kLabelsOk);
     const Box box = placed.DiffBox(empty_label);
@@ -177,11 +193,22 @@ TEST(LabelLibraryTest, DrawsLinesRectanglesAndPictures) {
   // An 8 x 2 picture, bottom-up, palette black then white: top row all black (index 0),
   // bottom row alternating 0xAA = white, black, white, black, ...
   std::string bmp("BM", 2);
-  auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bmp.push_back(static_cast<char>(v >> (8 * i))); };
-  le32(62 + 8); le32(0); le32(62);                       // file size, reserved, data offset
-  le32(40); le32(8); le32(2);                           // header size, width, height
-  bmp += std::string("\x01\x00\x01\x00", 4);            // planes 1, 1 bit per pixel
-  le32(0); le32(8); le32(2835); le32(2835); le32(2); le32(0);
+  auto le32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  le32(62 + 8);
+  le32(0);
+  le32(62);  // file size, reserved, data offset
+  le32(40);
+  le32(8);
+  le32(2);                                    // header size, width, height
+  bmp += std::string("\x01\x00\x01\x00", 4);  // planes 1, 1 bit per pixel
+  le32(0);
+  le32(8);
+  le32(2835);
+  le32(2835);
+  le32(2);
+  le32(0);
   bmp += std::string("\x00\x00\x00\x00\xff\xff\xff\x00", 8);  // palette: black, white
   bmp += std::string("\xaa\x00\x00\x00\x00\x00\x00\x00", 8);  // bottom row, then top row
   WriteFileOrDie(pictures.File("p.bmp"), bmp);

@@ -31,8 +31,8 @@ bool MakeContent(std::string_view kind, const void* record, ObjectContent* conte
   if (kind == "BARCODE") {
     const auto& r = *static_cast<const LabelsBarcodeRecord*>(record);
     if (FindBarcodeType(r.type) == nullptr) return false;
-    *content = BarcodeObject{FieldText(r.text, sizeof r.text), r.text_position, r.type,
-                             r.bar_width_step};
+    *content =
+        BarcodeObject{FieldText(r.text, sizeof r.text), r.text_position, r.type, r.bar_width_step};
     return true;
   }
   if (kind == "RECTANGLE") {

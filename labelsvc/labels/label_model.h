@@ -57,8 +57,7 @@ class Label {
   const std::vector<LabelObject>& objects() const { return objects_; }
 
   /// Checks kind, angle and record and appends the object; returns a kLabels result.
-  int Add(const char* kind, const char* name, LabelsRect position, int angle,
-          const void* record);
+  int Add(const char* kind, const char* name, LabelsRect position, int angle, const void* record);
   /// The first object of that name, or 0.
   intptr_t Find(const char* name) const;
   /// Removes the object with that handle; kLabelsNotFound when none has it.

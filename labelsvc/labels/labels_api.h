@@ -20,12 +20,12 @@ extern "C" {
 /// Result codes of the entry points.
 enum {
   kLabelsOk = 0,
-  kLabelsNotSupported = -1,  // the entry point exists but does nothing
-  kLabelsNoLabel = -2,       // NewLabel has not made a label (or its stock was not found)
-  kLabelsBadArgument = -3,   // unknown object kind, angle, barcode type, null pointer
-  kLabelsNotFound = -4,      // no object with that name / handle
-  kLabelsPrintFailed = -5,   // rendering or the CUPS submission failed
-  kLabelsNoSuchPrinter = -6, // the print server does not know the printer
+  kLabelsNotSupported = -1,   // the entry point exists but does nothing
+  kLabelsNoLabel = -2,        // NewLabel has not made a label (or its stock was not found)
+  kLabelsBadArgument = -3,    // unknown object kind, angle, barcode type, null pointer
+  kLabelsNotFound = -4,       // no object with that name / handle
+  kLabelsPrintFailed = -5,    // rendering or the CUPS submission failed
+  kLabelsNoSuchPrinter = -6,  // the print server does not know the printer
 };
 
 /// Object position {x, y, width, height} in twips, passed by value. A width or height of
@@ -39,14 +39,14 @@ typedef struct LabelsRect {
 
 /// TEXT: the record AddObject receives is a LabelsTextRef pointing at this.
 typedef struct LabelsTextRecord {
-  const char* text;       // UTF-8, NUL-terminated
-  char font[64];          // pango font description, e.g. "DejaVu Sans Bold 10"; "" = default
-  char reserved_text[64]; // always empty
-  uint32_t flags;         // 0x80000000, | 0x2 when turned upside down or sideways (informative)
-  uint32_t mode;          // 2 for 180 degrees, else 0 (informative; the angle decides)
+  const char* text;        // UTF-8, NUL-terminated
+  char font[64];           // pango font description, e.g. "DejaVu Sans Bold 10"; "" = default
+  char reserved_text[64];  // always empty
+  uint32_t flags;          // 0x80000000, | 0x2 when turned upside down or sideways (informative)
+  uint32_t mode;           // 2 for 180 degrees, else 0 (informative; the angle decides)
   uint32_t reserved1[2];
-  uint32_t foreground;    // text colour
-  uint32_t background;    // box colour behind the text; top byte nonzero = none
+  uint32_t foreground;  // text colour
+  uint32_t background;  // box colour behind the text; top byte nonzero = none
   uint32_t reserved2[2];
 } LabelsTextRecord;
 
@@ -62,7 +62,7 @@ typedef struct LabelsTextRef {
 typedef struct LabelsBarcodeRecord {
   char text[256];
   char reserved_text[64];
-  uint32_t text_position;   // human-readable line: 0 none, 1 above the bars, 2 below
+  uint32_t text_position;  // human-readable line: 0 none, 1 above the bars, 2 below
   uint32_t type;
   uint32_t bar_width_step;  // narrow bar = 14 + 7 * step twips
   uint32_t rotation;        // 2 for 90 and 180 degrees (informative; the angle decides)

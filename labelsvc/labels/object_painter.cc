@@ -20,8 +20,7 @@ void PlaceTurned(cairo_t* cr, double x, double y, int angle, double width, doubl
       cairo_translate(cr, height, 0);
       cairo_rotate(cr, M_PI / 2);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "labelsvc/labels/label_renderer.h"
 
@@ -49,7 +49,8 @@ void PackRow(const unsigned char* pixels, int width, std::vector<unsigned char>*
   for (int x = 0; x < width; ++x) {
     uint32_t p;
     std::memcpy(&p, pixels + 4 * x, 4);
-    const uint32_t luma = (299 * ((p >> 16) & 0xFF) + 587 * ((p >> 8) & 0xFF) + 114 * (p & 0xFF)) / 1000;
+    const uint32_t luma =
+        (299 * ((p >> 16) & 0xFF) + 587 * ((p >> 8) & 0xFF) + 114 * (p & 0xFF)) / 1000;
     if (luma < 128) (*row)[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
   }
 }
@@ -59,7 +60,8 @@ void PackRow(const unsigned char* pixels, int width, std::vector<unsigned char>*
 std::string RasterDocument(cairo_surface_t* image, int dpi, double width_points,
                            double height_points, int copies) {
   std::string out;
-  std::unique_ptr<cups_raster_t, RasterDeleter> raster(cupsRasterOpenIO(AppendRaster, &out, CUPS_RASTER_WRITE));
+  std::unique_ptr<cups_raster_t, RasterDeleter> raster(
+      cupsRasterOpenIO(AppendRaster, &out, CUPS_RASTER_WRITE));
   if (!raster) return {};
   const int width = cairo_image_surface_get_width(image);
   const int height = cairo_image_surface_get_height(image);
@@ -92,7 +94,8 @@ std::string RasterDocument(cairo_surface_t* image, int dpi, double width_points,
     if (!cupsRasterWriteHeader2(raster.get(), &header)) return {};
     for (int y = 0; y < height; ++y) {
       PackRow(pixels + static_cast<size_t>(y) * stride, width, &row);
-      if (cupsRasterWritePixels(raster.get(), row.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine) {
+      if (cupsRasterWritePixels(raster.get(), row.data(), header.cupsBytesPerLine) !=
+          header.cupsBytesPerLine) {
         return {};
       }
     }
@@ -150,7 +153,8 @@ PrintPage RenderPrintPage(const Label& label, int dpi, int copies, PageFormat fo
 bool SaveLabelPng(const Label& label, int dpi, const std::string& path) {
   const StockDefinition& stock = label.stock();
   Surface image(cairo_image_surface_create(
-      CAIRO_FORMAT_RGB24, std::max(1, static_cast<int>(std::lround(stock.width_twips * dpi / 1440.0))),
+      CAIRO_FORMAT_RGB24,
+      std::max(1, static_cast<int>(std::lround(stock.width_twips * dpi / 1440.0))),
       std::max(1, static_cast<int>(std::lround(stock.height_twips * dpi / 1440.0)))));
   {
     Context cr(cairo_create(image.get()));
@@ -170,10 +174,12 @@ PageFormat PrinterPageFormat(const std::string& printer) {
   ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
   PageFormat format = PageFormat::kPdf;
   if (response != nullptr) {
-    ipp_attribute_t* attr = ippFindAttribute(response, "document-format-supported", IPP_TAG_MIMETYPE);
+    ipp_attribute_t* attr =
+        ippFindAttribute(response, "document-format-supported", IPP_TAG_MIMETYPE);
     for (int i = 0; attr != nullptr && i < ippGetCount(attr); ++i) {
       const char* type = ippGetString(attr, i, nullptr);
-      if (type != nullptr && strcmp(type, "application/vnd.cups-raster") == 0) format = PageFormat::kCupsRaster;
+      if (type != nullptr && strcmp(type, "application/vnd.cups-raster") == 0)
+        format = PageFormat::kCupsRaster;
     }
     ippDelete(response);
   }
@@ -218,7 +224,8 @@ int SubmitPage(const std::string& printer, const PrintPage& page) {
   const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), "Label", count, options);
   if (job <= 0 && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) result = kLabelsNoSuchPrinter;
   if (job > 0) {
-    const char* format = page.format == PageFormat::kCupsRaster ? "application/vnd.cups-raster" : CUPS_FORMAT_PDF;
+    const char* format =
+        page.format == PageFormat::kCupsRaster ? "application/vnd.cups-raster" : CUPS_FORMAT_PDF;
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, printer.c_str(), job, "Label", format, 1) ==
             HTTP_STATUS_CONTINUE &&
         cupsWriteRequestData(CUPS_HTTP_DEFAULT, page.document.data(), page.document.size()) ==

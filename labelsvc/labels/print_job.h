@@ -4,9 +4,9 @@
 // the page as a 1-bit raster of exactly the label's dots: their other route, through the
 // PDF filters, renders only the PPD's imageable area and the driver prints that area from
 // the label's edge, so everything moved by the margins and the margins were cut off.
-// Other queues get the same bitmap inside a PDF of the label's page size. Copies are pages rather than the job's copies attribute because label
-// drivers (the DYMO LabelWriter driver among them) leave copies to the printer and print
-// one label.
+// Other queues get the same bitmap inside a PDF of the label's page size. Copies are pages rather
+// than the job's copies attribute because label drivers (the DYMO LabelWriter driver among them)
+// leave copies to the printer and print one label.
 #pragma once
 
 #include <string>
@@ -18,10 +18,10 @@ namespace labels {
 enum class PageFormat { kPdf, kCupsRaster };
 
 struct PrintPage {
-  double width_points = 0;   // the page as the printer feeds it
+  double width_points = 0;  // the page as the printer feeds it
   double height_points = 0;
   PageFormat format = PageFormat::kPdf;
-  std::string document;      // the PDF or CUPS raster stream; empty when rendering failed
+  std::string document;  // the PDF or CUPS raster stream; empty when rendering failed
 };
 
 /// `copies` pages (at least one) of `label` rendered as a bitmap at `dpi`: inside a PDF,

@@ -1,13 +1,12 @@
 // The page PrintLabel sends to a queue that takes CUPS raster: exactly the label's dots, and
 // barcodes on the dot grid at any resolution.
 #include <cups/raster.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "labelsvc/labels/print_job.h"
 
@@ -28,7 +27,8 @@ RasterPage ReadFirstPage(const std::string& document) {
   for (size_t y = 0; y < page.header.cupsHeight; ++y) {
     std::string row;
     for (size_t x = 0; x < page.header.cupsWidth; ++x) {
-      const auto byte = static_cast<unsigned char>(document[4 + sizeof page.header + y * bytes + x / 8]);
+      const auto byte =
+          static_cast<unsigned char>(document[4 + sizeof page.header + y * bytes + x / 8]);
       row += (byte >> (7 - x % 8)) & 1 ? '1' : '0';
     }
     page.rows.push_back(row);
@@ -41,7 +41,8 @@ TEST(PrintPage, RasterIsTheLabelsDotsWithoutMargins) {
   labels::Label label({"30346", true, 2700, 720});
   const LabelsRectangleRecord fill{1, 1, {0, 0}};
   ASSERT_EQ(label.Add("RECTANGLE", "a", {144, 144, 144, 144}, 0, &fill), kLabelsOk);
-  const labels::PrintPage page = labels::RenderPrintPage(label, 300, 2, labels::PageFormat::kCupsRaster);
+  const labels::PrintPage page =
+      labels::RenderPrintPage(label, 300, 2, labels::PageFormat::kCupsRaster);
   EXPECT_EQ(page.width_points, 36);
   EXPECT_EQ(page.height_points, 135);
   const RasterPage raster = ReadFirstPage(page.document);
@@ -72,8 +73,8 @@ TEST(PrintPage, BarcodeBarsAreWholeDotsWithTheirRatioAtEveryResolution) {
     std::strcpy(record.text, "AB12");
     record.type = 0;
     ASSERT_EQ(label.Add("BARCODE", "code", {101, 203, 100000, 720}, 0, &record), kLabelsOk);
-    const RasterPage raster =
-        ReadFirstPage(labels::RenderPrintPage(label, dpi, 1, labels::PageFormat::kCupsRaster).document);
+    const RasterPage raster = ReadFirstPage(
+        labels::RenderPrintPage(label, dpi, 1, labels::PageFormat::kCupsRaster).document);
     const std::string& row = raster.rows[raster.rows.size() / 2];
     const size_t first = row.find('1'), last = row.rfind('1');
     ASSERT_NE(first, std::string::npos);

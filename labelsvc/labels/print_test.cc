@@ -1,13 +1,12 @@
 // PrintLabel through a private CUPS server to a fake network printer whose queue uses the
 // DYMO LabelWriter driver (Debian's printer-driver-dymo): the driver's raster arrives for a
 // page of the label stock's size.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "labelsvc/labels/labels_api.h"
 #include "labelsvc/labels/test_canvas.h"
@@ -28,9 +27,13 @@ TEST(PrintLabelTest, TheDymoDriverGetsAPageOfTheStocksSize) {
   FakePrinter printer;
   ASSERT_TRUE(labels_test::RunCommand("lpadmin -h '" + server.socket_path() +
                                       "' -p DYMO_LW -E -v " + printer.uri() + " -m " +
-                                      kDriverModel + " -o cupsSNMPSupplies=false 2>&1; "
-                                      "cupsenable -h '" + server.socket_path() + "' DYMO_LW; "
-                                      "cupsaccept -h '" + server.socket_path() + "' DYMO_LW; echo ok")
+                                      kDriverModel +
+                                      " -o cupsSNMPSupplies=false 2>&1; "
+                                      "cupsenable -h '" +
+                                      server.socket_path() +
+                                      "' DYMO_LW; "
+                                      "cupsaccept -h '" +
+                                      server.socket_path() + "' DYMO_LW; echo ok")
                   .ends_with("ok\n"));
 
   labels_test::StockFolder folder("30346 1/2 in x 1-7/8 in", "Landscape", 2700, 720);
@@ -45,7 +48,10 @@ TEST(PrintLabelTest, TheDymoDriverGetsAPageOfTheStocksSize) {
   // The landscape label is fed turned: 0.5 inch across the head and 1.875 inch (562 lines
   // at the driver's 300 dpi) long; one label per copy.
   EXPECT_EQ(LabelLengths(job), (std::vector<int>{562, 562})) << job.size() << " bytes";
-  EXPECT_TRUE(job.ends_with("\x1b" "E")) << job.size() << " bytes";
+  EXPECT_TRUE(
+      job.ends_with("\x1b"
+                    "E"))
+      << job.size() << " bytes";
   EXPECT_GT(job.size(), 2000u);  // raster lines, not an empty page
 }
 

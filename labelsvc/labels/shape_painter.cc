@@ -16,8 +16,8 @@ void PaintRectangle(cairo_t* cr, const LabelObject& object, const RectangleObjec
     return;
   }
   // The outline lies inside the box and never more than fills it.
-  const double t = std::min({WidthClassTwips(rectangle.record.width_class), p.width / 2.0,
-                             p.height / 2.0});
+  const double t =
+      std::min({WidthClassTwips(rectangle.record.width_class), p.width / 2.0, p.height / 2.0});
   cairo_rectangle(cr, p.x, p.y, p.width, p.height);
   cairo_rectangle(cr, p.x + t, p.y + t, p.width - 2 * t, p.height - 2 * t);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);

@@ -1,12 +1,11 @@
 #include "labelsvc/labels/test_canvas.h"
 
 #include <cairo.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-
-#include <gtest/gtest.h>
 
 namespace labels_test {
 
@@ -46,7 +45,9 @@ Box Canvas::DarkBox(int width, int height) const {
       const uint32_t p = at(x, y);
       const int brightness = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
       if (brightness >= 3 * 128) continue;
-      if (box.empty()) { box = {x, y, x, y}; }
+      if (box.empty()) {
+        box = {x, y, x, y};
+      }
       box.left = std::min(box.left, x);
       box.right = std::max(box.right, x);
       box.top = std::min(box.top, y);
@@ -61,7 +62,9 @@ Box Canvas::DiffBox(const Canvas& other) const {
   for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
       if (at(x, y) == other.at(x, y)) continue;
-      if (box.empty()) { box = {x, y, x, y}; }
+      if (box.empty()) {
+        box = {x, y, x, y};
+      }
       box.left = std::min(box.left, x);
       box.right = std::max(box.right, x);
       box.top = std::min(box.top, y);
@@ -79,8 +82,8 @@ void Canvas::SavePng(const std::string& path, int width, int height) const {
   cairo_surface_destroy(surface);
 }
 
-int AddText(const char* name, LabelsRect position, int angle, const char* text,
-            const char* font, uint32_t foreground, uint32_t background) {
+int AddText(const char* name, LabelsRect position, int angle, const char* text, const char* font,
+            uint32_t foreground, uint32_t background) {
   LabelsTextRecord record{};
   record.text = text;
   strncpy(record.font, font, sizeof record.font - 1);

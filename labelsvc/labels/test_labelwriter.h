@@ -30,13 +30,20 @@ inline std::vector<std::string> LabelDots(const std::string& job) {
     const unsigned char c = byte(at);
     if (c == 0x1b) {
       const unsigned char command = byte(at + 1);
-      if (command == 'B') tab = byte(at + 2), at += 3;
-      else if (command == 'D') bytes = byte(at + 2), at += 3;
-      else if (command == 'L') length = byte(at + 2) * 256 + byte(at + 3), at += 4;
-      else if (command == 'f') lines.resize(lines.size() + byte(at + 3)), at += 4;
-      else if (command == 'Q') at += 4;
-      else if (command == 'E' || command == 'G') break;
-      else at += command == 0x1b ? 1 : 2;
+      if (command == 'B')
+        tab = byte(at + 2), at += 3;
+      else if (command == 'D')
+        bytes = byte(at + 2), at += 3;
+      else if (command == 'L')
+        length = byte(at + 2) * 256 + byte(at + 3), at += 4;
+      else if (command == 'f')
+        lines.resize(lines.size() + byte(at + 3)), at += 4;
+      else if (command == 'Q')
+        at += 4;
+      else if (command == 'E' || command == 'G')
+        break;
+      else
+        at += command == 0x1b ? 1 : 2;
     } else if (c == 0x16 || c == 0x17) {
       std::string line(8 * tab, '0');
       ++at;
@@ -82,8 +89,8 @@ inline std::vector<std::string> LabelView(const std::vector<std::string>& lines,
 /// `view` as a plain PBM file with a white margin (for zbarimg).
 inline std::string PbmOf(const std::vector<std::string>& view, int margin = 40) {
   const int width = static_cast<int>(view.empty() ? 0 : view[0].size()) + 2 * margin;
-  std::string pbm = "P1\n" + std::to_string(width) + " " +
-                    std::to_string(view.size() + 2 * margin) + "\n";
+  std::string pbm =
+      "P1\n" + std::to_string(width) + " " + std::to_string(view.size() + 2 * margin) + "\n";
   const std::string blank(width, '0');
   for (int i = 0; i < margin; ++i) pbm += blank + "\n";
   for (const std::string& row : view) {

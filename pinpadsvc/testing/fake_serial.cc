@@ -1,8 +1,8 @@
 #include "pinpadsvc/testing/fake_serial.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <algorithm>
 #include <cstring>
 
 namespace {

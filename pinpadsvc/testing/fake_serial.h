@@ -19,10 +19,10 @@
 struct FakeDevice {
   /// Called after every write with the bytes written; returns the chunks to read next.
   std::function<std::vector<std::string>(const std::string& written)> respond;
-  std::deque<std::string> input;  // chunks still to be read
-  std::string written;            // everything written, in order
+  std::deque<std::string> input;        // chunks still to be read
+  std::string written;                  // everything written, in order
   std::vector<std::size_t> read_sizes;  // the length asked by every read
-  LineSettings settings;          // as last set
+  LineSettings settings;                // as last set
   PortTimeouts timeouts;
   std::chrono::milliseconds data_read_cost{0};  // clock moved by a read that gets bytes
   int opens = 0;

@@ -19,15 +19,11 @@ char LrcOf(std::string_view bytes) {
 
 char AnswerByte(PadAnswer answer) {
   switch (answer) {
-    case PadAnswer::kAck:
-      return kAck;
-    case PadAnswer::kNak:
-      return kNak;
-    case PadAnswer::kEot:
-      return kEot;
+    case PadAnswer::kAck: return kAck;
+    case PadAnswer::kNak: return kNak;
+    case PadAnswer::kEot: return kEot;
     case PadAnswer::kGarbage:
-    case PadAnswer::kSilence:
-      break;
+    case PadAnswer::kSilence: break;
   }
   return kGarbage;
 }
@@ -42,7 +38,9 @@ std::string PadSimulator::Frame(std::string_view payload, bool si) {
 }
 
 PadSimulator::PadSimulator(int master_fd) : master_fd_(master_fd) {
-  pin_data_ = "FFFF9876543210E00001" "0123456789ABCDEF";
+  pin_data_ =
+      "FFFF9876543210E00001"
+      "0123456789ABCDEF";
   if (pipe(stop_pipe_) != 0) stop_pipe_[0] = stop_pipe_[1] = -1;
   thread_ = std::thread([this] { Serve(); });
 }
@@ -111,7 +109,8 @@ void PadSimulator::OnFrame(const std::string& frame, bool lrc_ok) {
     }
     if (!lrc_ok) answer = PadAnswer::kNak;
     if (!LineSpeedMatches(line_speed_)) answer = PadAnswer::kSilence;
-    if (answer == PadAnswer::kAck) reply = ReplyFor(std::string_view(frame).substr(1, frame.size() - 3));
+    if (answer == PadAnswer::kAck)
+      reply = ReplyFor(std::string_view(frame).substr(1, frame.size() - 3));
   }
   changed_.notify_all();
   if (answer == PadAnswer::kSilence) return;

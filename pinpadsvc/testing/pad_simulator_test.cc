@@ -51,7 +51,9 @@ TEST_F(PadSimulatorTest, AnswersFramesAndRecordsEverything) {
   Send(std::string("\x02\x03\x04", 3));  // wrong LRC
   EXPECT_EQ(Heard(), "\x15");
   pad.SetPinData("KSN0PIN0");
-  Send(PadSimulator::Frame("70123\x1C" "D12.34"));
+  Send(
+      PadSimulator::Frame("70123\x1C"
+                          "D12.34"));
   EXPECT_EQ(Heard(), "\x06" + PadSimulator::Frame("710KSN0PIN0"));
   Send("\x06");
   ASSERT_TRUE(pad.WaitForTail("\x06"));
@@ -60,7 +62,9 @@ TEST_F(PadSimulatorTest, AnswersFramesAndRecordsEverything) {
   EXPECT_TRUE(frames[0].lrc_ok);
   EXPECT_FALSE(frames[1].lrc_ok);
   EXPECT_EQ(pad.Received(), std::string("\x02\x03\x03\x02\x03\x04", 6) +
-                                PadSimulator::Frame("70123\x1C" "D12.34") + "\x06");
+                                PadSimulator::Frame("70123\x1C"
+                                                    "D12.34") +
+                                "\x06");
 }
 
 TEST_F(PadSimulatorTest, AnswersAsTheTestAsks) {

@@ -1,11 +1,12 @@
 #include "dbfeeder/commands.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "dbfeeder/error_table.h"
+#include "dbfeeder/result_codes.h"
+#include "foundation/error_text.h"
+#include "foundation/name_table.h"
 #include "foundation/reply_lines.h"
 #include "foundation/request_scanner.h"
 
@@ -27,6 +28,25 @@ struct Request {
   std::string mid;
 };
 
+// Applies one pair's value to the request as the pair completes.
+using KeyHandler = void (*)(Request& request, std::string_view value);
+
+struct KeyEntry {
+  std::string_view name;
+  KeyHandler apply;
+};
+
+void SetAction(Request& request, std::string_view value);
+
+constexpr KeyEntry kKeys[] = {
+    {"action", &SetAction},
+    {"folder", [](Request& request, std::string_view value) { request.folder = value; }},
+    {"errorFolder", [](Request& request, std::string_view value) { request.error_folder = value; }},
+    {"database", [](Request& request, std::string_view value) { request.database = value; }},
+    {"key", [](Request& request, std::string_view value) { request.key = value; }},
+    {"mid", [](Request& request, std::string_view value) { request.mid = value; }},
+};
+
 // Runs an action at the end of its object and returns the reply line.
 using ActionHandler = std::string (*)(ServiceState& state, const Request& request, bool& stop);
 
@@ -44,42 +64,30 @@ constexpr ActionEntry kActions[] = {
     {"shutdown", false, &Shutdown},
 };
 
-// Collects the pairs in order; an "initialize" pair clears what stood before it.
+// An "initialize" pair clears what stood before it.
+void SetAction(Request& request, std::string_view value) {
+  const ActionEntry* entry = FindByName(kActions, value);
+  if (entry == nullptr) return;
+  request.action = entry;
+  if (entry->starts_fresh) {
+    request.folder.emplace();
+    request.error_folder.emplace();
+    request.database.clear();
+    request.key.clear();
+    request.mid.clear();
+  }
+}
+
+// Collects the pairs of one object in order, through the key table.
 class RequestPairs final : public PairHandler {
  public:
   explicit RequestPairs(Request& request) : request_(request) {}
 
   void OnPair(std::string_view key, std::string_view value) override {
-    if (key == "action") {
-      OnAction(value);
-    } else if (key == "folder") {
-      request_.folder = value;
-    } else if (key == "errorFolder") {
-      request_.error_folder = value;
-    } else if (key == "database") {
-      request_.database = value;
-    } else if (key == "key") {
-      request_.key = value;
-    } else if (key == "mid") {
-      request_.mid = value;
-    }
+    if (const KeyEntry* entry = FindByName(kKeys, key)) entry->apply(request_, value);
   }
 
  private:
-  void OnAction(std::string_view value) {
-    for (const ActionEntry& entry : kActions) {
-      if (entry.name != value) continue;
-      request_.action = &entry;
-      if (entry.starts_fresh) {
-        request_.folder.emplace();
-        request_.error_folder.emplace();
-        request_.database.clear();
-        request_.key.clear();
-        request_.mid.clear();
-      }
-    }
-  }
-
   Request& request_;
 };
 
@@ -91,16 +99,16 @@ void StoreFolders(ServiceState& state, const Request& request) {
 }
 
 std::string Failure(ResultCode code, const Request& request) {
-  return FailureReplyWithMid(formatErrorText(code, DbfeederErrors()), request.mid);
+  return FailureReplyWithMid(dbfeeder::ErrorText(code), request.mid);
 }
 
 ResultCode CheckInitializeParameters(const ServiceState& state, const Request& request)
     POS_REQUIRES(state.mutex) {
   ResultCode code = kSuccess;
-  if (state.folder.empty()) code = kNoFolder;
-  if (state.error_folder.empty()) code = kNoErrorFolder;
-  if (request.database.empty()) code = kNoDatabase;
-  if (request.mid.empty()) code = kNoMid;
+  if (state.folder.empty()) code = dbfeeder::kNoFolder;
+  if (state.error_folder.empty()) code = dbfeeder::kNoErrorFolder;
+  if (request.database.empty()) code = dbfeeder::kNoDatabase;
+  if (request.mid.empty()) code = dbfeeder::kNoMid;
   return code;
 }
 
@@ -122,9 +130,7 @@ std::string Initialize(ServiceState& state, const Request& request, bool& /*stop
     return SuccessReplyWithMid("", request.mid);
   }
   if (message.empty()) return Failure(code, request);
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "Error: 0x%05lX ", static_cast<unsigned long>(code));
-  return FailureReplyWithMid(prefix + message, request.mid);
+  return FailureReplyWithMid(ErrorPrefix(code) + message, request.mid);
 }
 
 // Closes a held connection and asks the main loop to stop; without one it only answers.
@@ -150,7 +156,7 @@ std::size_t CommandDispatcher::AnswerObject(char* chunk, std::size_t start) {
   ScanResult scan = ScanObject(chunk, start, kVariant, pairs);
   std::string reply;
   if (scan.depth != 0 || scan.overflow) {
-    reply = Failure(kBadJsonFormat, request);
+    reply = Failure(dbfeeder::kBadJson, request);
   } else {
     StoreFolders(state_, request);
     reply = request.action != nullptr ? request.action->run(state_, request, stop_)

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "dbfeeder/error_table.h"
+#include "dbfeeder/result_codes.h"
 
 #ifndef SQLITE_HAS_CODEC
 #error "dbfeeder needs SQLCipher's sqlite3_key: build with -DSQLITE_HAS_CODEC"
@@ -40,11 +40,11 @@ ResultCode Database::Probe(std::string& message) {
   int rc = sqlite3_exec(handle_, kProbe, nullptr, nullptr, &error);
   message = error ? error : "";
   sqlite3_free(error);
-  if (rc != static_cast<int>(kSqliteNotADatabase)) {
+  if (rc != static_cast<int>(dbfeeder::kSqliteNotADatabase)) {
     message.clear();
     return kSuccess;
   }
-  return kSqliteNotADatabase;
+  return dbfeeder::kSqliteNotADatabase;
 }
 
 void Database::CreateIfEmpty() {

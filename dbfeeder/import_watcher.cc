@@ -9,7 +9,7 @@
 #include <optional>
 #include <thread>
 
-#include "dbfeeder/error_table.h"
+#include "dbfeeder/result_codes.h"
 #include "foundation/json_text.h"
 
 namespace {

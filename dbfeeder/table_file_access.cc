@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <new>
 
-#include "dbfeeder/error_table.h"
+#include "dbfeeder/result_codes.h"
 #include "foundation/fresh_file.h"
 
 namespace {
@@ -65,7 +65,7 @@ ResultCode LockedTableFile::ReadAll(FileText& text) const {
   const std::size_t size = static_cast<std::size_t>(info.st_size);
   // Left uninitialised: the read fills it.
   text.bytes.reset(new (std::nothrow) char[size + 1]);
-  if (!text.bytes) return kNoMemoryForFile;
+  if (!text.bytes) return dbfeeder::kNoMemoryForFile;
   std::size_t done = 0;
   while (done < size) {
     ssize_t n = pread(fd_, text.bytes.get() + done, size - done, static_cast<off_t>(done));

@@ -48,7 +48,7 @@ class LockedTableFile {
   /// retried after `wait()` up to kSharingRetries times; then the result is the sharing
   /// violation (OsError(EWOULDBLOCK)). Other failures: OsError(errno).
   [[nodiscard]] ResultCode Open(const std::string& path, const std::function<void()>& wait);
-  /// The whole file: kNoMemoryForFile or OsError(errno) on failure.
+  /// The whole file: dbfeeder::kNoMemoryForFile or OsError(errno) on failure.
   [[nodiscard]] ResultCode ReadAll(FileText& text) const;
   /// The open file's identity; none when no file is open.
   [[nodiscard]] std::optional<FileIdentity> Identity() const;

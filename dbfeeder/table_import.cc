@@ -3,10 +3,9 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 
-#include "dbfeeder/error_table.h"
+#include "dbfeeder/result_codes.h"
 #include "dbfeeder/table_file.h"
 #include "dbfeeder/table_sql.h"
 
@@ -96,10 +95,10 @@ class TableImport {
   }
 
   ResultCode ReadHeader(const TableRow& row) {
-    if (row.count != kHeaderFields) return kHeaderNotFourFields;
+    if (row.count != kHeaderFields) return dbfeeder::kHeaderNotFourFields;
     for (std::size_t i = 0; i < kHeaderFields; ++i) {
       if (row[i].size() > kMaxHeaderField) {
-        return FormatFailure(kHeaderFieldTooLong, kHeaderFieldTooLongText);
+        return FormatFailure(dbfeeder::kHeaderFieldTooLong, kHeaderFieldTooLongText);
       }
     }
     header_ = {std::string(row[0]), std::string(row[1]), std::string(row[2]), std::string(row[3])};
@@ -122,7 +121,7 @@ class TableImport {
   }
 
   ResultCode ReadColumns(const TableRow& row) {
-    if (row.too_many()) return FormatFailure(kTooManyFields, kTooManyFieldsText);
+    if (row.too_many()) return FormatFailure(dbfeeder::kTooManyFields, kTooManyFieldsText);
     columns_ = row;
     std::optional<std::size_t> id, group;
     bool other_column = false;
@@ -133,9 +132,10 @@ class TableImport {
         other_column = true;
       if (header_.has_group() && row[i] == header_.group_column) group = i;
     }
-    if (!id) return FormatFailure(kNoIdColumn, kNoIdColumnText);
-    if (header_.has_group() && !group) return FormatFailure(kNoGroupColumn, kNoGroupColumnText);
-    if (!other_column) return FormatFailure(kNothingToUpdate, kNothingToUpdateText);
+    if (!id) return FormatFailure(dbfeeder::kNoIdColumn, kNoIdColumnText);
+    if (header_.has_group() && !group)
+      return FormatFailure(dbfeeder::kNoGroupColumn, kNoGroupColumnText);
+    if (!other_column) return FormatFailure(dbfeeder::kNothingToUpdate, kNothingToUpdateText);
     id_index_ = *id;
     group_index_ = group.value_or(0);
     return kSuccess;
@@ -143,7 +143,7 @@ class TableImport {
 
   ResultCode ReadDataRow(const TableRow& row, std::size_t ordinal) {
     outcome_.error_line = ordinal;
-    if (row.count != columns_.count) return kRowFieldCountDiffers;
+    if (row.count != columns_.count) return dbfeeder::kRowFieldCountDiffers;
     ResultCode code = pass_ == Pass::kChecking ? CheckRow(row) : ApplyRow(row);
     if (code == kSuccess) outcome_.error_line = 0;
     return code;
@@ -239,11 +239,9 @@ std::string ImportOutcome::ErrorMessage() const {
   if (ok()) return "";
   std::string text;
   if (!message.empty()) {
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "Error: 0x%05lX ", static_cast<unsigned long>(code));
-    text = prefix + message;
+    text = ErrorPrefix(code) + message;
   } else {
-    text = formatErrorText(code, DbfeederErrors());
+    text = dbfeeder::ErrorText(code);
   }
   for (char& c : text) {
     if (c == '"') c = '\'';

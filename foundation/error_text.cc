@@ -13,10 +13,14 @@ const char* TableText(ResultCode code, const ServiceErrorTable& table) {
 }
 }  // namespace
 
-std::string formatErrorText(ResultCode code, const ServiceErrorTable& table, std::size_t max_len) {
+std::string ErrorPrefix(ResultCode code) {
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "Error: 0x%05lX ", static_cast<unsigned long>(code));
-  std::string text = prefix;
+  return prefix;
+}
+
+std::string formatErrorText(ResultCode code, const ServiceErrorTable& table, std::size_t max_len) {
+  std::string text = ErrorPrefix(code);
   if (code > kOsErrorBase) {
     text += SystemErrorText(static_cast<int>(code & 0xFFFF));
   } else if (auto dynamic = table.dynamic_text ? table.dynamic_text(code) : std::nullopt) {

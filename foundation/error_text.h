@@ -22,6 +22,9 @@ struct ServiceErrorTable {
   std::function<std::optional<std::string>(ResultCode)> dynamic_text;
 };
 
+/// "Error: 0x000C8 " for 200: the prefix of every error text, whatever follows it.
+[[nodiscard]] std::string ErrorPrefix(ResultCode code);
+
 /// "Error: 0x000C8 Bad JSON format" for 200 in a table that names it; codes above 0x10000
 /// take strerror's text for (code & 0xFFFF) without any line end; 0x10000, 0 and codes the
 /// table lacks read "Unknown error". The result is at most `max_len` bytes.

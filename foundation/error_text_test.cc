@@ -22,6 +22,11 @@ TEST(FormatErrorText, Table) {
   for (const auto& c : cases) EXPECT_EQ(formatErrorText(c.code, kTable), c.text) << c.code;
 }
 
+TEST(FormatErrorText, PrefixAlone) {
+  EXPECT_EQ(ErrorPrefix(200), "Error: 0x000C8 ");
+  EXPECT_EQ(ErrorPrefix(OsError(EAGAIN)), "Error: 0x1000B ");
+}
+
 TEST(FormatErrorText, SystemTextWithoutLineEnd) {
   EXPECT_EQ(formatErrorText(OsError(ENOENT), kTable),
             std::string("Error: 0x10002 ") + strerror(ENOENT));

@@ -5,8 +5,10 @@
 #include "foundation/error_text.h"
 #include "foundation/result_code.h"
 
+namespace dbfeeder {
+
 inline constexpr ResultCode kSqliteNotADatabase = 26;  // the key does not fit the file
-inline constexpr ResultCode kBadJsonFormat = 200;
+inline constexpr ResultCode kBadJson = 200;
 inline constexpr ResultCode kNoFolder = 201;
 inline constexpr ResultCode kNoErrorFolder = 202;
 inline constexpr ResultCode kNoDatabase = 203;
@@ -25,4 +27,9 @@ inline constexpr ResultCode kNoGroupColumn = 214;
 inline constexpr ResultCode kNothingToUpdate = 215;
 
 /// The table formatErrorText uses for every reply and update line of this service.
-const ServiceErrorTable& DbfeederErrors();
+const ServiceErrorTable& ErrorTable();
+
+/// formatErrorText with this service's table.
+[[nodiscard]] std::string ErrorText(ResultCode code);
+
+}  // namespace dbfeeder

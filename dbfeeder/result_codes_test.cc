@@ -1,4 +1,4 @@
-#include "dbfeeder/error_table.h"
+#include "dbfeeder/result_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string Text(ResultCode code) { return formatErrorText(code, DbfeederErrors()); }
+std::string Text(ResultCode code) { return dbfeeder::ErrorText(code); }
 
 TEST(DbfeederErrorsTest, TheTableTextsAreExact) {
   struct Case {
@@ -38,8 +38,9 @@ TEST(DbfeederErrorsTest, TheTableTextsAreExact) {
 // The table holds the service's codes and nothing else: the import's own codes for the
 // file forms left open carry their texts in the update line, not here.
 TEST(DbfeederErrorsTest, CodesTheTableLacksAreUnknown) {
-  for (ResultCode code : {0u, 27u, 199u, kTooManyFields, kHeaderFieldTooLong, kNoIdColumn,
-                          kNoGroupColumn, kNothingToUpdate, 0x10000u}) {
+  for (ResultCode code :
+       {0u, 27u, 199u, dbfeeder::kTooManyFields, dbfeeder::kHeaderFieldTooLong,
+        dbfeeder::kNoIdColumn, dbfeeder::kNoGroupColumn, dbfeeder::kNothingToUpdate, 0x10000u}) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "Error: 0x%05X Unknown error", code);
     EXPECT_EQ(Text(code), expected);

@@ -1,5 +1,6 @@
-#include "dbfeeder/error_table.h"
+#include "dbfeeder/result_codes.h"
 
+namespace dbfeeder {
 namespace {
 
 constexpr ErrorEntry kEntries[] = {
@@ -44,7 +45,11 @@ constexpr ErrorEntry kEntries[] = {
 
 }  // namespace
 
-const ServiceErrorTable& DbfeederErrors() {
+const ServiceErrorTable& ErrorTable() {
   static const ServiceErrorTable table{kEntries, nullptr};
   return table;
 }
+
+std::string ErrorText(ResultCode code) { return formatErrorText(code, ErrorTable()); }
+
+}  // namespace dbfeeder

@@ -4,7 +4,7 @@
 
 #include "fetchsvc/http_request.h"
 #include "fetchsvc/http_response.h"
-#include "fetchsvc/transfer_errors.h"
+#include "fetchsvc/result_codes.h"
 #include "fetchsvc/transfer_files.h"
 #include "fetchsvc/transfer_lines.h"
 
@@ -108,7 +108,7 @@ ResultCode FetchFile(const TransferFolders& folders, const StreamRequest& reques
   Transfer transfer(request, paths, context);
   ResultCode rc = transfer.Run(*stream);
   stream.reset();  // the connection ends before the file is placed
-  if (rc == kHttpRefused) *status_text = transfer.status_text();
+  if (rc == fetchsvc::kHttpRefused) *status_text = transfer.status_text();
   if (rc != kSuccess) return rc;
   return PlaceFinishedFile(folders, paths);
 }

@@ -10,7 +10,7 @@
 #include <deque>
 #include <filesystem>
 
-#include "fetchsvc/transfer_errors.h"
+#include "fetchsvc/result_codes.h"
 #include "tests/test_paths.h"
 
 namespace {
@@ -40,12 +40,12 @@ class ScriptedStream final : public ByteStream {
     *received = 0;
     if (arrivals_.empty()) return kSuccess;  // the server closed
     Arrival& next = arrivals_.front();
-    if (next.stall) return kRecvTimeout;
+    if (next.stall) return fetchsvc::kRecvTimeout;
     // A wait that would outlast the deadline ends there, as the socket's does.
     if (clock_.Now() + next.after > deadline) {
       next.after -= std::chrono::duration_cast<milliseconds>(deadline - clock_.Now());
       clock_.Advance(deadline - clock_.Now());
-      return kRecvTimeout;
+      return fetchsvc::kRecvTimeout;
     }
     clock_.Advance(next.after);
     next.after = milliseconds(0);
@@ -151,14 +151,14 @@ TEST_F(FetchFileTest, WithoutProgressOnlyTheFinalEventIsWritten) {
 
 TEST_F(FetchFileTest, AStallEndsWithTimeOutAndLeavesThePartialStreamFile) {
   opener_.arrivals = {{Ok(100) + "abc"}, {"", milliseconds(0), /*stall=*/true}};
-  EXPECT_EQ(Fetch(), kRecvTimeout);
+  EXPECT_EQ(Fetch(), fetchsvc::kRecvTimeout);
   EXPECT_EQ(ReadFileOrEmpty(stream_dir_.File("f.bin")), "abc");
   EXPECT_FALSE(std::filesystem::exists(save_dir_.File("f.bin")));
 }
 
 TEST_F(FetchFileTest, AnEarlyCloseIsAFailureNotACompleteFile) {
   opener_.arrivals = {{Ok(100) + "abc"}};
-  EXPECT_EQ(Fetch(), kRecvFailed);
+  EXPECT_EQ(Fetch(), fetchsvc::kRecvFailed);
   EXPECT_FALSE(std::filesystem::exists(save_dir_.File("f.bin")));
   EXPECT_EQ(Lines(), "{\"status\":\"begin\",\"name\":\"file\"}\r\n");
 }
@@ -177,13 +177,13 @@ TEST_F(FetchFileTest, TooLittleDataWithinAMinuteEndsWithTimeOut) {
   } cases[] = {
       {"a byte every 29 s",
        {{Ok(100)}, {"x", seconds(29)}, {"x", seconds(29)}, {"x", seconds(29)}},
-       kRecvTimeout,
+       fetchsvc::kRecvTimeout,
        seconds(60)},
       {"just short of a buffer in the first minute",
        {{Ok(2 * kProgressBytes)},
         {std::string(kProgressBytes - 100, 'b'), seconds(30)},
         {std::string(kProgressBytes + 100, 'b'), seconds(31)}},
-       kRecvTimeout,
+       fetchsvc::kRecvTimeout,
        seconds(60)},
       // Each full buffer opens a new minute, however long the whole transfer takes.
       {"a buffer every 59 s",
@@ -211,13 +211,14 @@ TEST_F(FetchFileTest, AmbiguousBodyFramingIsRefusedAndLeavesNoFile) {
     std::string headers;
     ResultCode rc;
   } cases[] = {
-      {"two different lengths", "Content-Length: 3\r\nContent-Length: 5\r\n", kRecvFailed},
-      {"gzip, then chunked", "Transfer-Encoding: gzip, chunked\r\n", kRecvFailed},
+      {"two different lengths", "Content-Length: 3\r\nContent-Length: 5\r\n",
+       fetchsvc::kRecvFailed},
+      {"gzip, then chunked", "Transfer-Encoding: gzip, chunked\r\n", fetchsvc::kRecvFailed},
       {"gzip and chunked in two headers",
-       "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", kRecvFailed},
+       "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", fetchsvc::kRecvFailed},
       {"chunked twice", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
-       kRecvFailed},
-      {"identity", "Transfer-Encoding: identity\r\nContent-Length: 3\r\n", kRecvFailed},
+       fetchsvc::kRecvFailed},
+      {"identity", "Transfer-Encoding: identity\r\nContent-Length: 3\r\n", fetchsvc::kRecvFailed},
       {"the same length twice", "Content-Length: 3\r\nContent-Length: 3\r\n", kSuccess},
   };
   for (const Case& c : cases) {
@@ -245,14 +246,14 @@ TEST_F(FetchFileTest, ASaveAsThatIsNoPlainFileNameFailsBeforeConnecting) {
 
 TEST_F(FetchFileTest, ARefusedResponseKeepsItsStatusTextAndCreatesNoFile) {
   opener_.arrivals = {{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}};
-  EXPECT_EQ(Fetch(), kHttpRefused);
+  EXPECT_EQ(Fetch(), fetchsvc::kHttpRefused);
   EXPECT_EQ(status_text_, " 404 Not Found");
   EXPECT_TRUE(std::filesystem::is_empty(stream_dir_.path()));
 }
 
 TEST_F(FetchFileTest, AFailedConnectWritesNoLineAndNoFile) {
-  opener_.open_result = kTlsFailed;
-  EXPECT_EQ(Fetch(), kTlsFailed);
+  opener_.open_result = fetchsvc::kTlsFailed;
+  EXPECT_EQ(Fetch(), fetchsvc::kTlsFailed);
   EXPECT_EQ(Lines(), "");
   EXPECT_TRUE(std::filesystem::is_empty(stream_dir_.path()));
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fetchsvc/http_format.h"
-#include "fetchsvc/transfer_errors.h"
+#include "fetchsvc/result_codes.h"
 
 namespace {
 
@@ -114,17 +114,17 @@ ResultCode ResponseDecoder::Take(std::size_t count, ResponseSink& sink) {
 ResultCode ResponseDecoder::TakeHeaders(ResponseSink& sink) {
   std::size_t end = Held().find(http::kHeaderBlockEnd, header_scanned_);
   if (end == std::string_view::npos) {
-    if (held_ == kBufferSize) return kRecvFailed;  // a header block we cannot hold
+    if (held_ == kBufferSize) return fetchsvc::kRecvFailed;  // a header block we cannot hold
     header_scanned_ = held_ >= 3 ? held_ - 3 : 0;
     return kSuccess;
   }
   std::string_view block = Held().substr(0, end + http::kLineEnd.size());
   std::size_t status_end = block.find(http::kLineEnd);
   int status = ParseStatus(block.substr(0, status_end), &status_text_);
-  if (status != http::kStatusOk) return kHttpRefused;
+  if (status != http::kStatusOk) return fetchsvc::kHttpRefused;
   status_text_.clear();
   BodyFraming framing = ParseFraming(block.substr(status_end + http::kLineEnd.size()));
-  if (!framing.valid) return kRecvFailed;
+  if (!framing.valid) return fetchsvc::kRecvFailed;
   chunked_ = framing.chunked;
   has_length_ = !chunked_ && framing.has_length;
   if (has_length_) total_ = framing.length;
@@ -160,10 +160,10 @@ ResultCode ResponseDecoder::TakeChunked(ResponseSink& sink) {
     std::size_t line_end = Held().find(http::kLineEnd, pos);
     if (line_end == std::string_view::npos) {
       KeepFrom(pos);
-      return held_ == kBufferSize ? kRecvFailed : kSuccess;
+      return held_ == kBufferSize ? fetchsvc::kRecvFailed : kSuccess;
     }
     std::uint64_t size = 0;
-    if (!ParseChunkSize(Held().substr(pos, line_end - pos), &size)) return kRecvFailed;
+    if (!ParseChunkSize(Held().substr(pos, line_end - pos), &size)) return fetchsvc::kRecvFailed;
     pos = line_end + http::kLineEnd.size();
     if (size == 0) {
       state_ = State::kDone;  // trailers are not read
@@ -191,7 +191,7 @@ void ResponseDecoder::KeepFrom(std::size_t pos) {
 
 ResultCode ResponseDecoder::OnClose() {
   if (state_ == State::kDone) return kSuccess;
-  if (state_ == State::kHeaders || chunked_ || has_length_) return kRecvFailed;
+  if (state_ == State::kHeaders || chunked_ || has_length_) return fetchsvc::kRecvFailed;
   total_ = written_;
   state_ = State::kDone;
   return kSuccess;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fetchsvc/transfer_errors.h"
+#include "fetchsvc/result_codes.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST(ResponseDecoderTest, ChunkedCodingIsFoundInAnyLetterCaseAndWithExtensions) 
 
 TEST(ResponseDecoderTest, RefusedStatusKeepsItsTextAndTouchesNoFile) {
   Decoded d = Decode({"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!"});
-  EXPECT_EQ(d.rc, kHttpRefused);
+  EXPECT_EQ(d.rc, fetchsvc::kHttpRefused);
   EXPECT_EQ(d.status_text, " 404 Not Found");
   EXPECT_EQ(d.starts, 0);
   EXPECT_EQ(Decode({"HTTP/1.1 301 Moved Permanently\r\nLocation: /x\r\n\r\n"}).status_text,
@@ -166,7 +166,7 @@ TEST(ResponseDecoderTest, CloseBeforeTheResponseIsWholeFails) {
   };
   for (const Case& c : cases) {
     Decoded d = Decode({c.received}, /*close_at_end=*/true);
-    EXPECT_EQ(d.rc, kRecvFailed) << c.what;
+    EXPECT_EQ(d.rc, fetchsvc::kRecvFailed) << c.what;
     EXPECT_FALSE(d.complete) << c.what;
   }
 }
@@ -184,7 +184,7 @@ TEST(ResponseDecoderTest, UndecodableResponsesFail) {
        kChunkedHeader + std::string(ResponseDecoder::kBufferSize, '1')},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Decode({c.received}).rc, kRecvFailed) << c.what;
+    EXPECT_EQ(Decode({c.received}).rc, fetchsvc::kRecvFailed) << c.what;
   }
 }
 

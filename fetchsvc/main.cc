@@ -1,8 +1,8 @@
 // fetchsvc: the file transfer service. Wiring only.
 #include <csignal>
 
+#include "fetchsvc/commands.h"
 #include "fetchsvc/socket_stream.h"
-#include "fetchsvc/transfer_commands.h"
 #include "foundation/clock.h"
 #include "foundation/main_loop.h"
 #include "foundation/reply_writer.h"
@@ -13,11 +13,9 @@ int main() {
   Clock& clock = SystemClock();
   auto opener = MakeNetworkOpener(clock, NetworkTimeouts{});
   FetchContext context{*opener, clock, StdoutReplyWriter()};
-  TransferService service(context);
-  RunMainLoop(0, kTransferReadPolicy, [&](char* chunk, std::size_t) {
-    service.HandleChunk(chunk);
-    return LoopAction::kContinue;
-  });
+  CommandDispatcher dispatcher(context);
+  RunMainLoop(0, kTransferReadPolicy,
+              [&](char* chunk, std::size_t length) { return dispatcher.Dispatch(chunk, length); });
   clock.SleepFor(std::chrono::seconds(1));
   return 0;
 }

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "fetchsvc/transfer_errors.h"
+#include "fetchsvc/result_codes.h"
 
 Socket& Socket::operator=(Socket&& other) noexcept {
   if (this != &other) {
@@ -34,7 +34,7 @@ ResultCode WaitReady(int fd, WaitFor what, Clock& clock, std::chrono::millisecon
     if (left.count() < 0) left = std::chrono::milliseconds(0);
     int n = poll(&p, 1, static_cast<int>(left.count()));
     if (n > 0) return kSuccess;  // readable, or an error that the next call reports
-    if (n == 0) return kRecvTimeout;
+    if (n == 0) return fetchsvc::kRecvTimeout;
     if (errno != EINTR) return LastOsError();
   }
 }
@@ -57,7 +57,7 @@ ResultCode Resolve(const std::string& host, in_addr* address) {
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
-    return kHostUnresolved;
+    return fetchsvc::kHostUnresolved;
   }
   *address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
   freeaddrinfo(found);
@@ -83,7 +83,7 @@ class TcpStream final : public ByteStream {
         bytes.remove_prefix(static_cast<std::size_t>(n));
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         ResultCode rc = WaitReady(socket_.fd(), WaitFor::kWrite, clock_, timeouts_.receive);
-        if (rc == kRecvTimeout) return OsError(ETIMEDOUT);
+        if (rc == fetchsvc::kRecvTimeout) return OsError(ETIMEDOUT);
         if (rc != kSuccess) return rc;
       } else if (n < 0 && errno != EINTR) {
         return LastOsError();
@@ -149,7 +149,7 @@ ResultCode ConnectTcp(const HttpTarget& target, Clock& clock, const NetworkTimeo
   if (connect(s.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     if (errno != EINPROGRESS) return LastOsError();
     ResultCode rc = WaitReady(s.fd(), WaitFor::kWrite, clock, timeouts.connect);
-    if (rc == kRecvTimeout) return OsError(ETIMEDOUT);
+    if (rc == fetchsvc::kRecvTimeout) return OsError(ETIMEDOUT);
     if (rc != kSuccess) return rc;
     if (rc = PendingSocketError(s.fd()); rc != kSuccess) return rc;
   }

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
+#include "fetchsvc/result_codes.h"
 #include "fetchsvc/socket_stream.h"
-#include "fetchsvc/transfer_errors.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ class TlsStream final : public ByteStream {
       if (n > 0) return kSuccess;  // without partial-write mode, all or nothing
       if (WaitAfter(SSL_get_error(ssl_.get(), n), timeouts_.receive) != kSuccess) {
         failed_ = true;
-        return kSendFailed;
+        return fetchsvc::kSendFailed;
       }
     }
   }
@@ -102,7 +102,7 @@ class TlsStream final : public ByteStream {
       if (err == SSL_ERROR_ZERO_RETURN) break;
       failed_ = true;
       if (err == SSL_ERROR_SYSCALL && errno != 0) return LastOsError();
-      return kRecvFailed;
+      return fetchsvc::kRecvFailed;
     }
     *received = got;
     return kSuccess;
@@ -117,7 +117,7 @@ class TlsStream final : public ByteStream {
     if (ssl_error == SSL_ERROR_WANT_WRITE) {
       return WaitReady(socket_.fd(), WaitFor::kWrite, clock_, timeout);
     }
-    return kRecvFailed;
+    return fetchsvc::kRecvFailed;
   }
 
   Socket socket_;  // destroyed last: the SSL object uses its descriptor
@@ -133,10 +133,10 @@ class TlsStream final : public ByteStream {
 ResultCode StartTls(Socket socket, const std::string& host, Clock& clock,
                     const NetworkTimeouts& timeouts, std::unique_ptr<ByteStream>* stream) {
   CtxPtr ctx = MakeClientContext();
-  if (!ctx) return kTlsFailed;
+  if (!ctx) return fetchsvc::kTlsFailed;
   SslPtr ssl(SSL_new(ctx.get()));
   if (!ssl || SSL_set_fd(ssl.get(), socket.fd()) != 1 || !ExpectHost(ssl.get(), host)) {
-    return kTlsFailed;
+    return fetchsvc::kTlsFailed;
   }
   for (;;) {
     ERR_clear_error();
@@ -144,8 +144,9 @@ ResultCode StartTls(Socket socket, const std::string& host, Clock& clock,
     if (r == 1) break;
     int err = SSL_get_error(ssl.get(), r);
     WaitFor what = err == SSL_ERROR_WANT_READ ? WaitFor::kRead : WaitFor::kWrite;
-    if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return kTlsFailed;
-    if (WaitReady(socket.fd(), what, clock, timeouts.receive) != kSuccess) return kTlsFailed;
+    if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return fetchsvc::kTlsFailed;
+    if (WaitReady(socket.fd(), what, clock, timeouts.receive) != kSuccess)
+      return fetchsvc::kTlsFailed;
   }
   *stream = std::make_unique<TlsStream>(std::move(socket), std::move(ctx), std::move(ssl), clock,
                                         timeouts);

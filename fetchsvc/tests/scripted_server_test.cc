@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "fetchsvc/fetch_file.h"
+#include "fetchsvc/result_codes.h"
 #include "fetchsvc/socket_stream.h"
 #include "fetchsvc/tests/local_peers.h"
 #include "fetchsvc/tests/service_harness.h"
-#include "fetchsvc/transfer_errors.h"
 
 namespace {
 
@@ -198,7 +198,7 @@ TEST(NetworkStallTest, AServerThatGoesSilentEndsTheTransferWithTimeOut) {
   StreamRequest request{"GET", false, "f", server.Url("/stall"), "s.txt", {}};
   std::string status_text;
   EXPECT_EQ(FetchFile({stream_dir.path(), save_dir.path()}, request, context, &status_text),
-            kRecvTimeout);
+            fetchsvc::kRecvTimeout);
   EXPECT_EQ(ReadFileOrEmpty(stream_dir.File("s.txt")), "abc");
   EXPECT_FALSE(std::filesystem::exists(save_dir.File("s.txt")));
 }

@@ -6,6 +6,8 @@
 #include "foundation/error_text.h"
 #include "foundation/result_code.h"
 
+namespace fetchsvc {
+
 inline constexpr ResultCode kHttpRefused = 1;  // text: the server's status text
 inline constexpr ResultCode kBadJson = 200;
 inline constexpr ResultCode kBadMethod = 201;
@@ -27,4 +29,6 @@ inline constexpr ResultCode kRecvTimeout = 216;
 
 /// The service's table. Code 1 reads `*status_text` at formatting time, so it must outlive
 /// the table.
-[[nodiscard]] ServiceErrorTable TransferErrorTable(const std::string* status_text);
+[[nodiscard]] ServiceErrorTable ErrorTable(const std::string* status_text);
+
+}  // namespace fetchsvc

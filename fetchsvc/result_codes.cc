@@ -1,8 +1,9 @@
-#include "fetchsvc/transfer_errors.h"
+#include "fetchsvc/result_codes.h"
 
 #include <array>
 #include <optional>
 
+namespace fetchsvc {
 namespace {
 constexpr std::array<ErrorEntry, 17> kEntries{{
     {kBadJson, "Bad JSON format"},
@@ -25,7 +26,7 @@ constexpr std::array<ErrorEntry, 17> kEntries{{
 }};
 }  // namespace
 
-ServiceErrorTable TransferErrorTable(const std::string* status_text) {
+ServiceErrorTable ErrorTable(const std::string* status_text) {
   ServiceErrorTable table;
   table.entries = kEntries;
   table.dynamic_text = [status_text](ResultCode code) -> std::optional<std::string> {
@@ -34,3 +35,5 @@ ServiceErrorTable TransferErrorTable(const std::string* status_text) {
   };
   return table;
 }
+
+}  // namespace fetchsvc

@@ -3,9 +3,9 @@
 
 #include <cerrno>
 
-#include "pinpadsvc/pad_codes.h"
 #include "pinpadsvc/pad_frame.h"
 #include "pinpadsvc/pad_service.h"
+#include "pinpadsvc/result_codes.h"
 #include "pinpadsvc/testing/fake_serial.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
-#include "pinpadsvc/pad_codes.h"
 #include "pinpadsvc/pad_frame.h"
+#include "pinpadsvc/result_codes.h"
 
 namespace {
 
@@ -80,12 +80,12 @@ ResultCode PadLink::ReadAnswer(SerialPort& port) {
     if (got == 1) {
       switch (byte) {
         case pad::kAck: return kSuccess;
-        case pad::kNak: return pad::kReadNak;
-        case pad::kEot: return pad::kReadEot;
-        default: return pad::kBadAnswer;
+        case pad::kNak: return pinpadsvc::kReadNak;
+        case pad::kEot: return pinpadsvc::kReadEot;
+        default: return pinpadsvc::kBadAnswer;
       }
     }
-    if (clock.Passed(0, pad::kAnswerDeadlineMs)) return pad::kTimeout;
+    if (clock.Passed(0, pad::kAnswerDeadlineMs)) return pinpadsvc::kTimeout;
   }
 }
 
@@ -98,15 +98,15 @@ ResultCode PadLink::ReadReply(SerialPort& port, Framing framing, std::uint32_t r
   std::size_t k = 0;
   for (;;) {
     // A reply that fills the buffer without its end byte is not one the pad should send.
-    if (k == sizeof buffer) return pad::kBadAnswer;
+    if (k == sizeof buffer) return pinpadsvc::kBadAnswer;
     std::size_t got = 0;
     std::size_t want = std::min(pad::kReplyPiece, sizeof buffer - k);
     ResultCode rc = port.Read(buffer + k, want, &got);
     if (rc != kSuccess) return rc;
     k += got;
-    if (k != 0 && buffer[0] == pad::kEot) return pad::kPressCancel;
+    if (k != 0 && buffer[0] == pad::kEot) return pinpadsvc::kPressCancel;
     if (pad::ReplyComplete(std::string_view(buffer, k), framing)) break;
-    if (clock.Passed(0, limit_ms)) return pad::kTimeout;
+    if (clock.Passed(0, limit_ms)) return pinpadsvc::kTimeout;
   }
   reply->assign(buffer, k);
   return WriteAll(port, std::string_view(&pad::kAck, 1));
@@ -150,7 +150,7 @@ ResultCode PadLink::RequestPin(SerialPort* port, std::string_view account, std::
     std::string pin = pad::ExtractPinResult(reply);
     // A reply that carries no PIN data is no answer to a PIN request, never an empty PIN.
     if (pin.empty()) {
-      rc = pad::kBadAnswer;
+      rc = pinpadsvc::kBadAnswer;
     } else {
       *pin_result = std::move(pin);
     }
@@ -165,7 +165,7 @@ ResultCode PadLink::LoadPadKey(SerialPort* port, std::string_view key, std::stri
   ResultCode rc = PadExchange(port, Framing::kStx, pad::KeyLoadPayload(key, ksn),
                               pad::kDefaultReplySeconds, &reply);
   if (rc != kSuccess) return rc;
-  return pad::KeySaved(reply) ? kSuccess : pad::kKeyNotSaved;
+  return pad::KeySaved(reply) ? kSuccess : pinpadsvc::kKeyNotSaved;
 }
 
 ResultCode PadLink::SearchPads(std::uint32_t first_port,
@@ -198,5 +198,5 @@ ResultCode PadLink::SearchPads(std::uint32_t first_port,
       }
     }
   }
-  return any ? kSuccess : pad::kNotFound;
+  return any ? kSuccess : pinpadsvc::kNotFound;
 }

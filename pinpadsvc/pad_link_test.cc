@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "pinpadsvc/pad_codes.h"
 #include "pinpadsvc/pad_frame.h"
+#include "pinpadsvc/result_codes.h"
 #include "pinpadsvc/testing/fake_serial.h"
 
 namespace {
@@ -110,10 +110,10 @@ TEST_F(PadLinkTest, CheckAnswers) {
     std::string written;  // the 0C byte follows every failed check
   } cases[] = {
       {"ACK", kAck, kSuccess, kCheckFrame},
-      {"NAK, never resent", kNak, pad::kReadNak, kCheckFrame + "\x0C"},
-      {"EOT", kEot, pad::kReadEot, kCheckFrame + "\x0C"},
-      {"garbage", "?", pad::kBadAnswer, kCheckFrame + "\x0C"},
-      {"silence", "", pad::kTimeout, kCheckFrame + "\x0C"},
+      {"NAK, never resent", kNak, pinpadsvc::kReadNak, kCheckFrame + "\x0C"},
+      {"EOT", kEot, pinpadsvc::kReadEot, kCheckFrame + "\x0C"},
+      {"garbage", "?", pinpadsvc::kBadAnswer, kCheckFrame + "\x0C"},
+      {"silence", "", pinpadsvc::kTimeout, kCheckFrame + "\x0C"},
   };
   for (const Case& c : cases) {
     PadPort port = OpenCom3();
@@ -126,7 +126,7 @@ TEST_F(PadLinkTest, CheckAnswers) {
 
 TEST_F(PadLinkTest, SilenceTimesOutJustAfterHalfASecond) {
   PadPort port = OpenCom3();
-  EXPECT_EQ(link_.ShowPadText(port.get(), "HELLO"), pad::kTimeout);
+  EXPECT_EQ(link_.ShowPadText(port.get(), "HELLO"), pinpadsvc::kTimeout);
   // Reads of 10 ms each: the first reading past 500 ms ends the wait.
   EXPECT_GT(ElapsedMs(), 500u);
   EXPECT_LE(ElapsedMs(), 530u);
@@ -143,7 +143,7 @@ TEST_F(PadLinkTest, DrainDiscardsWhatThePadSentBefore) {
   com3_.input = {"stale", std::string(1, 0x06)};
   AnswerEveryFrame(com3_, kNak);
   // The stale ACK is drained; the NAK that answers the frame decides.
-  EXPECT_EQ(link_.ShowPadText(port.get(), "X"), pad::kReadNak);
+  EXPECT_EQ(link_.ShowPadText(port.get(), "X"), pinpadsvc::kReadNak);
   EXPECT_EQ(com3_.written, Stx(pad::DisplayPayload("X")));
 }
 
@@ -153,7 +153,7 @@ TEST_F(PadLinkTest, DrainOfAnEndlessStreamIsBounded) {
   com3_.data_read_cost = 10ms;
   for (int i = 0; i < 2000; ++i) com3_.input.push_back("x");
   // The frame goes out after half a second all the same; the chatter answers it.
-  EXPECT_EQ(link_.CheckPad(port.get()), pad::kBadAnswer);
+  EXPECT_EQ(link_.CheckPad(port.get()), pinpadsvc::kBadAnswer);
   EXPECT_EQ(com3_.written, kCheckFrame + "\x0C");
   EXPECT_GT(ElapsedMs(), 500u);
   EXPECT_LE(ElapsedMs(), 530u);
@@ -191,14 +191,14 @@ TEST_F(PadLinkTest, CancelAndFailuresStillEndTheTransaction) {
     std::map<std::string, std::vector<std::string>> replies;
     ResultCode result;
   } cases[] = {
-      {"customer cancels", {{"19", {Si("20")}}, {"70", {kEot}}}, pad::kPressCancel},
+      {"customer cancels", {{"19", {Si("20")}}, {"70", {kEot}}}, pinpadsvc::kPressCancel},
       {"SO ends no STX reply",
        {{"19", {Si("20")}}, {"70", {Stx("71").substr(0, 3) + "0\x0E\x3C"}}},
-       pad::kTimeout},
-      {"engine select unanswered", {}, pad::kTimeout},
+       pinpadsvc::kTimeout},
+      {"engine select unanswered", {}, pinpadsvc::kTimeout},
       {"reply beyond 64 bytes",
        {{"19", {Si("20")}}, {"70", {"\x02" + std::string(80, '7')}}},
-       pad::kBadAnswer},
+       pinpadsvc::kBadAnswer},
   };
   for (const Case& c : cases) {
     PadPort port = OpenCom3();
@@ -221,7 +221,7 @@ TEST_F(PadLinkTest, ReplyFillingTheBufferExactlyIsTakenOneMoreIsNot) {
   EXPECT_EQ(pin, fits);
   PadWithReplies(com3_, {{"19", {Si("20")}}, {"70", {Stx("710" + fits + "5")}}});
   com3_.written.clear();
-  EXPECT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "0", &pin), pad::kBadAnswer);
+  EXPECT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "0", &pin), pinpadsvc::kBadAnswer);
   // No ACK for the refused reply; the transaction end follows its frame directly.
   EXPECT_EQ(com3_.written, Si("190") + kAck +
                                Stx("701\x1C"
@@ -234,7 +234,7 @@ TEST_F(PadLinkTest, PinEntryWaitsSeventySeconds) {
   PadPort port = OpenCom3();
   std::string pin;
   auto before = clock_.Now();
-  EXPECT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "0", &pin), pad::kTimeout);
+  EXPECT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "0", &pin), pinpadsvc::kTimeout);
   auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Now() - before);
   // Engine select reply at once, 70 s for the PIN, half a second for the unanswered end.
   EXPECT_GT(waited, 70000ms);
@@ -247,9 +247,9 @@ TEST_F(PadLinkTest, KeyLoadResult) {
   EXPECT_EQ(link_.LoadPadKey(port.get(), "0123ABCD", "FFFF01"), kSuccess);
   EXPECT_EQ(com3_.written, Stx("900123ABCDFFFF01") + kAck);
   PadWithReplies(com3_, {{"90", {Stx("911")}}});
-  EXPECT_EQ(link_.LoadPadKey(port.get(), "0123ABCD", "FFFF01"), pad::kKeyNotSaved);
+  EXPECT_EQ(link_.LoadPadKey(port.get(), "0123ABCD", "FFFF01"), pinpadsvc::kKeyNotSaved);
   AnswerEveryFrame(com3_, kNak);
-  EXPECT_EQ(link_.LoadPadKey(port.get(), "0123ABCD", "FFFF01"), pad::kReadNak);
+  EXPECT_EQ(link_.LoadPadKey(port.get(), "0123ABCD", "FFFF01"), pinpadsvc::kReadNak);
 }
 
 TEST_F(PadLinkTest, SearchReportsPadsInPortOrderAtTheirFirstWorkingRate) {
@@ -279,13 +279,15 @@ TEST_F(PadLinkTest, SearchReportsPadsInPortOrderAtTheirFirstWorkingRate) {
 TEST_F(PadLinkTest, SearchOfOnePortOpensOnlyThatPort) {
   ports_.Add(5);
   std::vector<FoundPad> found;
-  EXPECT_EQ(link_.SearchPads(5, [&](const FoundPad& p) { found.push_back(p); }), pad::kNotFound);
+  EXPECT_EQ(link_.SearchPads(5, [&](const FoundPad& p) { found.push_back(p); }),
+            pinpadsvc::kNotFound);
   EXPECT_TRUE(found.empty());
   EXPECT_EQ(ports_.open_log, std::vector<std::string>(5, "COM5"));
   // A port that does not exist fails at once and costs no time.
   ports_.open_log.clear();
   auto before = clock_.Now();
-  EXPECT_EQ(link_.SearchPads(9, [&](const FoundPad& p) { found.push_back(p); }), pad::kNotFound);
+  EXPECT_EQ(link_.SearchPads(9, [&](const FoundPad& p) { found.push_back(p); }),
+            pinpadsvc::kNotFound);
   EXPECT_EQ(clock_.Now(), before);
 }
 

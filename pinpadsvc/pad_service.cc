@@ -51,7 +51,7 @@ LoopAction PadService::OnChunk(char* chunk, std::size_t length) {
 
 LoopAction PadService::Route(char* chunk, std::size_t length) {
   if (chunk[0] == '{') {
-    last_json_outcome_ = json_.HandleChunk(chunk);
+    last_json_outcome_ = json_.Dispatch(chunk);
     return LoopAction::kContinue;
   }
   LoopAction action = text_.Handle(std::string_view(chunk, length), last_json_outcome_);

@@ -6,7 +6,7 @@
 
 #include "foundation/main_loop.h"
 #include "foundation/result_code.h"
-#include "pinpadsvc/json_commands.h"
+#include "pinpadsvc/commands.h"
 #include "pinpadsvc/pad_session.h"
 #include "pinpadsvc/text_commands.h"
 
@@ -22,7 +22,7 @@ class PadService {
  private:
   LoopAction Route(char* chunk, std::size_t length);
 
-  JsonCommands json_;
+  CommandDispatcher json_;
   TextCommands text_;
   ResultCode last_json_outcome_ = kSuccess;  // of the first object of the last JSON read
   // A line outgrew the read buffer (or a JSON request was cut by it): its tail, up to

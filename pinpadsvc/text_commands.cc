@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "pinpadsvc/pad_codes.h"
+#include "pinpadsvc/result_codes.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ ResultCode Check(PadSession& session, const LineSink&, const Words&) { return se
 ResultCode Display(PadSession& session, const LineSink&, const Words& words) {
   std::string text = words[1];
   for (std::size_t i = 2; i < words.size(); ++i) text += " " + words[i];
-  if (text.size() > pad::kDisplayCapacity) return pad::kBadJson;
+  if (text.size() > pad::kDisplayCapacity) return pinpadsvc::kBadJson;
   return session.Display(text);
 }
 
@@ -66,7 +66,7 @@ ResultCode PinRequest(PadSession& session, const LineSink& sink, const Words& wo
   std::optional<std::uint32_t> amount = pad::ParseAmount(words[3]);
   if (!amount || words[1].size() > pad::kAccountCapacity ||
       words[2].size() > pad::kDcMarkCapacity) {
-    return pad::kBadJson;
+    return pinpadsvc::kBadJson;
   }
   std::string pin;
   ResultCode rc =
@@ -142,7 +142,7 @@ LoopAction TextCommands::Handle(std::string_view text, ResultCode last_json_outc
   for (const TextCommand& command : kCommands) {
     if (words[0] != command.name) continue;
     if (words.size() < command.min_words || words.size() > command.max_words) {
-      WriteError(pad::kWrongArgumentCount);
+      WriteError(pinpadsvc::kWrongArgumentCount);
       return LoopAction::kContinue;
     }
     if (command.kind == Kind::kExit) return LoopAction::kStop;
@@ -150,7 +150,8 @@ LoopAction TextCommands::Handle(std::string_view text, ResultCode last_json_outc
       WriteHelp();
       return LoopAction::kContinue;
     }
-    ResultCode rc = AnyWordTooLong(words) ? pad::kBadJson : command.handler(session_, sink_, words);
+    ResultCode rc =
+        AnyWordTooLong(words) ? pinpadsvc::kBadJson : command.handler(session_, sink_, words);
     if (rc != kSuccess) {
       WriteError(rc);
     } else if (command.says_ok) {
@@ -158,7 +159,7 @@ LoopAction TextCommands::Handle(std::string_view text, ResultCode last_json_outc
     }
     return LoopAction::kContinue;
   }
-  WriteError(pad::kBadCommand);
+  WriteError(pinpadsvc::kBadCommand);
   return LoopAction::kContinue;
 }
 
@@ -166,4 +167,4 @@ void TextCommands::WriteHelp() {
   for (std::string_view piece : kHelpPieces) sink_(piece);
 }
 
-void TextCommands::WriteError(ResultCode code) { sink_(pad::ErrorText(code) + "\r\n"); }
+void TextCommands::WriteError(ResultCode code) { sink_(pinpadsvc::ErrorText(code) + "\r\n"); }

@@ -1,6 +1,6 @@
-#include "pinpadsvc/pad_codes.h"
+#include "pinpadsvc/result_codes.h"
 
-namespace pad {
+namespace pinpadsvc {
 namespace {
 constexpr ErrorEntry kEntries[] = {
     {kFewParameters, "Few input parameters"},
@@ -26,4 +26,4 @@ const ServiceErrorTable& ErrorTable() {
 
 std::string ErrorText(ResultCode code) { return formatErrorText(code, ErrorTable()); }
 
-}  // namespace pad
+}  // namespace pinpadsvc

@@ -4,7 +4,7 @@
 #include "foundation/error_text.h"
 #include "foundation/result_code.h"
 
-namespace pad {
+namespace pinpadsvc {
 
 inline constexpr ResultCode kFewParameters = 1;  // reserved; nothing reports it
 inline constexpr ResultCode kBadCommand = 2;
@@ -26,4 +26,4 @@ const ServiceErrorTable& ErrorTable();
 /// formatErrorText with this service's table.
 [[nodiscard]] std::string ErrorText(ResultCode code);
 
-}  // namespace pad
+}  // namespace pinpadsvc

@@ -1,9 +1,9 @@
 #include <string_view>
 
+#include "foundation/bmp_layout.h"
 #include "foundation/grey_picture.h"
 
 namespace {
-constexpr std::string_view kBmpSignature = "BM";
 constexpr std::string_view kPngSignature("\x89PNG\r\n\x1A\n", 8);
 }  // namespace
 

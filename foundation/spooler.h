@@ -74,7 +74,18 @@ std::unique_ptr<Spooler> CreateCupsSpooler();
 /// The platform's spooler: CUPS on Linux, winspool on Windows.
 std::unique_ptr<Spooler> CreateSystemSpooler();
 
-/// Sends `bytes` as one RAW job named `document_name` to the printer `name`: open, the
-/// whole bracket, close. The first failing call ends the bracket and is returned.
+/// The RAW bracket on a printer already open: StartDoc (named `document_name`), StartPage,
+/// one Write of `bytes`, EndPage, EndDoc. The first failing call ends the bracket and is
+/// returned; the caller closes the printer.
+[[nodiscard]] ResultCode SendRawJobOn(Printer& printer, std::string_view document_name,
+                                      std::string_view bytes);
+
+/// The bracket's two halves, for a job written in several parts: StartDoc then StartPage,
+/// and EndPage then EndDoc. Each stops at its first failing call and returns it.
+[[nodiscard]] ResultCode StartRawJob(Printer& printer, std::string_view document_name);
+[[nodiscard]] ResultCode EndRawJob(Printer& printer);
+
+/// Sends `bytes` as one RAW job named `document_name` to the printer `name`: open,
+/// SendRawJobOn, close.
 [[nodiscard]] ResultCode SendRawJob(Spooler& spooler, std::string_view name,
                                     std::string_view document_name, std::string_view bytes);

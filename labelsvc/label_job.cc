@@ -53,12 +53,3 @@ ResultCode RenderLabel(Spooler& spooler, const LabelRequest& request) {
   if (rc != kSuccess) return rc;
   return SendRawJobOn(*printer, kLabelDocument, job.bytes());
 }
-
-ResultCode SendRawJobOn(Printer& printer, std::string_view document_name, std::string_view bytes) {
-  ResultCode rc = printer.StartDoc(document_name);
-  if (rc == kSuccess) rc = printer.StartPage();
-  if (rc == kSuccess) rc = printer.Write(bytes);
-  if (rc == kSuccess) rc = printer.EndPage();
-  if (rc == kSuccess) rc = printer.EndDoc();
-  return rc;
-}

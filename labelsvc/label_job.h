@@ -25,11 +25,5 @@ inline constexpr std::string_view kLabelDocument = "Label";
 /// spooler's. Nothing is sent unless the whole template rendered.
 [[nodiscard]] ResultCode RenderLabel(Spooler& spooler, const LabelRequest& request);
 
-/// SendRawJob on a printer already open: the RAW bracket StartDoc (named
-/// `document_name`), StartPage, one Write of `bytes`, EndPage, EndDoc. The first failing
-/// call ends the bracket and is returned; the caller closes the printer.
-[[nodiscard]] ResultCode SendRawJobOn(Printer& printer, std::string_view document_name,
-                                      std::string_view bytes);
-
 /// DYMO mode: the printer name or the driver name contains "DYMO" (exact case).
 [[nodiscard]] bool IsDymoPrinter(std::string_view printer_name, std::string_view driver_name);

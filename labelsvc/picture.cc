@@ -4,47 +4,24 @@
 #include <new>
 
 #include "foundation/halftone.h"
-#include "foundation/little_endian.h"
 #include "foundation/text_file.h"
 #include "labelsvc/label_errors.h"
 
-namespace {
-// BITMAPFILEHEADER (14 bytes) then BITMAPINFOHEADER (40 bytes), little-endian.
-constexpr std::size_t kPixelOffsetAt = 10;
-constexpr std::size_t kInfoSizeAt = 14;
-constexpr std::size_t kWidthAt = 18;
-constexpr std::size_t kHeightAt = 22;
-constexpr std::size_t kBitCountAt = 28;
-constexpr std::size_t kCompressionAt = 30;
-constexpr std::size_t kHeadersSize = 54;
-constexpr std::uint32_t kInfoHeaderSize = 40;
-
-}  // namespace
-
-ResultCode ParseMonoBitmap(std::string_view file, MonoBitmap* bitmap) {
-  const ResultCode bad = OsError(EINVAL);
-  if (file.size() < kHeadersSize || !file.starts_with("BM")) return bad;
-  if (ReadLe32(file, kInfoSizeAt) < kInfoHeaderSize) return bad;
-  const auto width = static_cast<std::int32_t>(ReadLe32(file, kWidthAt));
-  const auto height = static_cast<std::int32_t>(ReadLe32(file, kHeightAt));
-  if (width <= 0 || height <= 0) return bad;
-  if (ReadLe16(file, kBitCountAt) != 1 || ReadLe32(file, kCompressionAt) != 0) return bad;
-  const std::uint64_t stride = ((static_cast<std::uint64_t>(width) + 31) / 32) * 4;
-  const std::uint64_t offset = ReadLe32(file, kPixelOffsetAt);
-  const std::uint64_t pixel_bytes = stride * static_cast<std::uint64_t>(height);
-  if (offset > file.size() || pixel_bytes > file.size() - offset) return bad;
-  bitmap->width = static_cast<std::uint32_t>(width);
-  bitmap->height = static_cast<std::uint32_t>(height);
-  bitmap->stride = static_cast<std::uint32_t>(stride);
-  bitmap->pixels =
-      file.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(pixel_bytes));
+ResultCode ParseMonoBitmap(std::string_view file, BmpLayout* bitmap) {
+  // Top-down files have always printed through their decoded picture, padding bits white.
+  if (!ReadBmpLayout(file, bitmap) || bitmap->bits_per_pixel != 1 || bitmap->top_down) {
+    return OsError(EINVAL);
+  }
   return kSuccess;
 }
 
-void AppendGraphicData(const MonoBitmap& bitmap, Epl2Job* job) {
-  job->Format(epl2::kGraphicSize, static_cast<unsigned long>(bitmap.row_bytes()),
+void AppendGraphicData(const BmpLayout& bitmap, Epl2Job* job) {
+  const std::uint32_t row_bytes = bitmap.row_bytes();
+  job->Format(epl2::kGraphicSize, static_cast<unsigned long>(row_bytes),
               static_cast<unsigned long>(bitmap.height));
-  for (std::uint32_t i = 0; i < bitmap.height && !job->full(); ++i) job->Append(bitmap.TopRow(i));
+  for (std::uint32_t i = 0; i < bitmap.height && !job->full(); ++i) {
+    job->Append(bitmap.TopRow(i).substr(0, row_bytes));
+  }
   job->Append(epl2::kGraphicEnd);
 }
 
@@ -76,7 +53,7 @@ ResultCode DecodeAndAppend(std::string_view file, Epl2Job* job, std::uint32_t* w
   if (height) *height = picture.height;
   if (!job) return kSuccess;
   // A 1-bit BMP's stored rows are already the head's dots: sent as they are.
-  MonoBitmap bitmap;
+  BmpLayout bitmap;
   if (picture.mono_bmp_rows && ParseMonoBitmap(file, &bitmap) == kSuccess) {
     AppendGraphicData(bitmap, job);
   } else {

@@ -15,7 +15,7 @@ namespace {
 TEST(PictureTest, GraphicDataIsTopRowFirst) {
   // 10 pixels wide: two bytes a row, stored in 4-byte rows.
   std::string bmp = MakeMonoBmp(10, 2, {std::string("\xA5\xC0", 2), std::string("\x0F\x80", 2)});
-  MonoBitmap bitmap;
+  BmpLayout bitmap;
   ASSERT_EQ(ParseMonoBitmap(bmp, &bitmap), kSuccess);
   Epl2Job job;
   AppendGraphicData(bitmap, &job);
@@ -71,7 +71,7 @@ TEST(PictureTest, MalformedFilesAreRefused) {
       with(22, std::string("\xFF\xFF\xFF\x7F", 4)),  // huge height
   };
   for (const std::string& bmp : cases) {
-    MonoBitmap bitmap;
+    BmpLayout bitmap;
     EXPECT_EQ(ParseMonoBitmap(bmp, &bitmap), OsError(EINVAL)) << bmp.size();
   }
 }

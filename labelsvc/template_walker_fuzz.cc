@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   WalkAsDymo(text, dpi);
 
-  MonoBitmap bitmap;
+  BmpLayout bitmap;
   if (ParseMonoBitmap(bytes, &bitmap) == kSuccess) {
     Epl2Job graphic;
     AppendGraphicData(bitmap, &graphic);

@@ -5,51 +5,31 @@
 #include <new>
 #include <vector>
 
+#include "foundation/bmp_layout.h"
 #include "foundation/grey_picture.h"
 #include "foundation/halftone.h"
-#include "foundation/little_endian.h"
 #include "periphsvc/escpos_format.h"
 
 namespace {
 
-// BMP layout: file header (14 bytes), then the info header.
-constexpr std::size_t kPixelOffsetAt = 10;
-constexpr std::size_t kWidthAt = 18;
-constexpr std::size_t kHeightAt = 22;
-constexpr std::size_t kBitsPerPixelAt = 28;
-constexpr std::size_t kCompressionAt = 30;
-constexpr std::size_t kMinimumHeaderSize = 34;
 constexpr std::int64_t kLargestSide = 0xFFFF;
 constexpr std::size_t kLargestRaster = kSharedPrintBufferSize - escpos::kImageHeaderSize;
 
 }  // namespace
 
 ResultCode LoadBitmapRaster(std::string_view file, Raster* raster) {
-  if (file.size() < kMinimumHeaderSize || file.substr(0, 2) != "BM") return kBadBitmap;
-  if (ReadLe16(file, kBitsPerPixelAt) != 1 || ReadLe32(file, kCompressionAt) != 0)
-    return kBadBitmap;
-  const std::int64_t width = static_cast<std::int32_t>(ReadLe32(file, kWidthAt));
-  const std::int64_t signed_height = static_cast<std::int32_t>(ReadLe32(file, kHeightAt));
-  const bool top_down = signed_height < 0;
-  const std::int64_t height = top_down ? -signed_height : signed_height;
-  if (width <= 0 || width > kLargestSide || height == 0 || height > kLargestSide) {
-    return kBadBitmap;
-  }
-  const std::uint64_t bytes_per_row = (static_cast<std::uint64_t>(width) + 7) / 8;
-  const std::uint64_t stride = (static_cast<std::uint64_t>(width) + 31) / 32 * 4;
-  const std::uint64_t pixel_offset = ReadLe32(file, kPixelOffsetAt);
-  if (pixel_offset > file.size() || stride * height > file.size() - pixel_offset) {
-    return kBadBitmap;  // shorter than the header claims
-  }
-  if (bytes_per_row * height > kLargestRaster) return kBadBitmap;
-  raster->width = static_cast<std::uint16_t>(width);
-  raster->height = static_cast<std::uint16_t>(height);
-  raster->bits.assign(bytes_per_row * height, '\0');
-  for (std::int64_t i = 0; i < height; ++i) {
-    const std::int64_t file_row = top_down ? i : height - 1 - i;
-    const char* source = file.data() + pixel_offset + file_row * stride;
-    char* target = raster->bits.data() + i * bytes_per_row;
-    for (std::uint64_t j = 0; j < bytes_per_row; ++j) target[j] = static_cast<char>(~source[j]);
+  BmpLayout bmp;
+  if (!ReadBmpLayout(file, &bmp) || bmp.bits_per_pixel != 1) return kBadBitmap;
+  if (bmp.width > kLargestSide || bmp.height > kLargestSide) return kBadBitmap;
+  const std::size_t bytes_per_row = bmp.row_bytes();
+  if (std::uint64_t{bytes_per_row} * bmp.height > kLargestRaster) return kBadBitmap;
+  raster->width = static_cast<std::uint16_t>(bmp.width);
+  raster->height = static_cast<std::uint16_t>(bmp.height);
+  raster->bits.assign(bytes_per_row * bmp.height, '\0');
+  for (std::uint32_t y = 0; y < bmp.height; ++y) {
+    const std::string_view source = bmp.TopRow(y);
+    char* target = raster->bits.data() + y * bytes_per_row;
+    for (std::size_t j = 0; j < bytes_per_row; ++j) target[j] = static_cast<char>(~source[j]);
   }
   return kSuccess;
 }

@@ -23,7 +23,7 @@ struct Raster {
   std::size_t BytesPerRow() const { return (static_cast<std::size_t>(width) + 7) / 8; }
 };
 
-/// Reads an uncompressed 1-bit BMP (bottom-up, or top-down with a negative height) and
+/// Reads a 1-bit BMP (bottom-up, or top-down with a negative height; bmp_layout.h) and
 /// inverts it, so that palette entry 0 (black) prints. Files that are not such a BMP,
 /// that are shorter than their header claims, that are 0 or more than 65,535 dots in either
 /// direction, or whose raster would not fit the shared print buffer give kBadBitmap.

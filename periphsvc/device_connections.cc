@@ -160,8 +160,7 @@ ResultCode DeviceConnections::StartJob(DeviceRecord& record) {
   ResultCode result = OpenDevice(record, ClaimLevel::kOneOperation);
   if (result != kSuccess) return result;
   if (record.kind == DeviceKind::kSpoolerPrinter && record.transport == Transport::kSpooler) {
-    result = record.printer->StartDoc(kJobDocumentName);
-    if (result == kSuccess) result = record.printer->StartPage();
+    result = StartRawJob(*record.printer, kJobDocumentName);
     if (result != kSuccess) return result;
   } else if (record.kind != DeviceKind::kPortDevice) {
     return kUnknownDeviceType;
@@ -173,10 +172,7 @@ ResultCode DeviceConnections::StartJob(DeviceRecord& record) {
 ResultCode DeviceConnections::EndJob(DeviceRecord& record) {
   ResultCode result = kSuccess;
   if (record.kind == DeviceKind::kSpoolerPrinter && record.transport == Transport::kSpooler) {
-    if (record.printer) {
-      result = record.printer->EndPage();
-      if (result == kSuccess) result = record.printer->EndDoc();
-    }
+    if (record.printer) result = EndRawJob(*record.printer);
   } else if (record.kind != DeviceKind::kPortDevice) {
     result = kUnknownDeviceType;
   }

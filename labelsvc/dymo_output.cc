@@ -18,13 +18,6 @@
 
 namespace {
 
-// Barcode defaults, in printer units without conversion, as in EPL2 mode.
-constexpr std::uint32_t kDefaultNarrow = 2;
-constexpr std::uint32_t kDefaultBarHeight = 30;
-constexpr std::string_view kBarHeightExtraMm = "3.7";  // room for the human-readable line
-constexpr std::string_view kDefaultBarcodeType = "3";
-constexpr std::uint32_t kDefaultThickness = 1;
-
 struct ElementContext {
   const SubstitutionList& substitutions;
   const UnitContext& units;
@@ -33,102 +26,64 @@ struct ElementContext {
   DymoLabelBuilder& builder;
 };
 
-// "Y" reads R; N and R are kept; anything else is 207.
-char InverseChar(ElementReader& reader) {
-  const std::optional<char> c = reader.FirstChar("inverse");
-  if (!c || *c == 'N') return 'N';
-  if (*c == 'Y' || *c == 'R') return 'R';
-  reader.Fail(label_error::kBadInverse);
-  return 'N';
-}
-
-// "Y" reads B; N, B and A are kept; anything else is 208.
-char HumanReadableChar(ElementReader& reader) {
-  const std::optional<char> c = reader.FirstChar("humen");
-  if (!c || *c == 'Y') return 'B';
-  if (*c == 'N' || *c == 'B' || *c == 'A') return *c;
-  reader.Fail(label_error::kBadHumen);
-  return 'B';
-}
-
 ResultCode AddText(std::string_view element, const ElementContext& ctx) {
   ElementReader reader(element, ctx.units);
-  const std::optional<std::string_view> id = reader.Text("id", kIdCapacity);
-  if (!id) return kSuccess;
+  const std::optional<TextElement> read = ReadTextElement(reader);
+  if (!read) return kSuccess;
   DymoTextElement text;
-  text.name = std::string(*id);
-  text.x = reader.Length("x", 0);
-  text.y = reader.Length("y", 0);
-  const std::string_view font = reader.Text("font", kFontCapacity).value_or("");
-  text.orientation = reader.Orientation();
-  const std::uint32_t scale_x = reader.Count("scaleX", 1);
-  (void)reader.Count("scaleY", 1);  // checked like every attribute; the library sizes by font
-  text.inverse = InverseChar(reader);
-  reader.Fail(ResolveDymoFont(ctx.fonts_ini, font, scale_x, &text.font_text));
-  text.data = std::string(ctx.substitutions.Lookup(*id));
+  text.name = std::string(read->id);
+  text.x = read->x;
+  text.y = read->y;
+  text.orientation = read->orientation;
+  text.inverse = read->inverse;
+  // scaleY is checked like every attribute, but the library sizes text by its font.
+  reader.Fail(ResolveDymoFont(ctx.fonts_ini, read->font, read->scale_x, &text.font_text));
+  text.data = std::string(ctx.substitutions.Lookup(read->id));
   ctx.builder.AddText(text);
   return reader.error();
 }
 
 ResultCode AddBarcode(std::string_view element, const ElementContext& ctx) {
   ElementReader reader(element, ctx.units);
-  const std::optional<std::string_view> id = reader.Text("id", kIdCapacity);
-  if (!id) return kSuccess;
+  const std::optional<BarcodeElement> read = ReadBarcodeElement(reader);
+  if (!read) return kSuccess;
   DymoBarcodeElement barcode;
-  barcode.x = reader.Length("x", 0);
-  barcode.y = reader.Length("y", 0);
-  const std::string_view type =
-      reader.Text("code", kBarcodeTypeCapacity).value_or(kDefaultBarcodeType);
-  barcode.orientation = reader.Orientation();
-  barcode.narrow = reader.Length("narrow", kDefaultNarrow);
-  barcode.height = reader.Length("height", kDefaultBarHeight, kBarHeightExtraMm);
-  barcode.humen = HumanReadableChar(reader);
-  barcode.dymo_type = std::string(BarcodeSelector(type, OutputMode::kDymo));
-  barcode.data = std::string(ctx.substitutions.Lookup(*id));
+  barcode.x = read->x;
+  barcode.y = read->y;
+  barcode.orientation = read->orientation;
+  barcode.narrow = read->narrow;
+  barcode.height = read->height;
+  barcode.humen = read->human_readable;
+  barcode.dymo_type = std::string(BarcodeSelector(read->type, OutputMode::kDymo));
+  barcode.data = std::string(ctx.substitutions.Lookup(read->id));
   ctx.builder.AddBarcode(barcode);
   return reader.error();
 }
 
-struct Stroke {
-  std::uint32_t start_x, start_y, thickness, end_x, end_y;
-};
-
-Stroke ReadStroke(ElementReader& reader) {
-  Stroke s{};
-  s.start_x = reader.Length("startX", 0);
-  s.start_y = reader.Length("startY", 0);
-  s.thickness = reader.Length("thickness", kDefaultThickness);
-  s.end_x = reader.Length("endX", 0);
-  s.end_y = reader.Length("endY", 0);
-  return s;
-}
-
 ResultCode AddRect(std::string_view element, const ElementContext& ctx) {
   ElementReader reader(element, ctx.units);
-  const Stroke s = ReadStroke(reader);  // the thickness is read, not passed
+  const StrokeElement s = ReadStrokeElement(reader);  // the thickness is read, not passed
   ctx.builder.AddRectangle(s.start_x, s.start_y, s.end_x, s.end_y);
   return reader.error();
 }
 
 ResultCode AddLine(std::string_view element, const ElementContext& ctx) {
   ElementReader reader(element, ctx.units);
-  const Stroke s = ReadStroke(reader);
+  const StrokeElement s = ReadStrokeElement(reader);
   ctx.builder.AddLine(s.start_x, s.start_y, s.end_x, s.end_y, s.thickness);
   return reader.error();
 }
 
 ResultCode AddPic(std::string_view element, const ElementContext& ctx) {
   ElementReader reader(element, ctx.units);
-  const std::optional<std::string_view> id = reader.Text("id", kIdCapacity);
-  if (!id) return kSuccess;
-  const std::uint32_t x = reader.Length("x", 0);
-  const std::uint32_t y = reader.Length("y", 0);
+  const std::optional<PictureElement> picture = ReadPictureElement(reader);
+  if (!picture) return kSuccess;
   if (reader.error() != kSuccess) return reader.error();
-  const std::string path(ctx.substitutions.Lookup(*id));
+  const std::string path(ctx.substitutions.Lookup(picture->id));
   std::uint32_t width = 0, height = 0;
   const ResultCode rc = LoadPicture(path, nullptr, &width, &height);
   if (rc != kSuccess) return rc;
-  ctx.builder.AddGraphic(path, x, y, static_cast<std::int32_t>(width),
+  ctx.builder.AddGraphic(path, picture->x, picture->y, static_cast<std::int32_t>(width),
                          static_cast<std::int32_t>(height), ctx.dpi);
   return kSuccess;
 }

@@ -7,6 +7,32 @@
 
 namespace {
 constexpr std::int64_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
+
+// Barcode, rect and line defaults, already in printer units.
+constexpr std::uint32_t kDefaultNarrow = 2;
+constexpr std::uint32_t kDefaultWide = 6;
+constexpr std::uint32_t kDefaultBarHeight = 30;
+constexpr std::string_view kBarHeightExtraMm = "3.7";  // room for the human-readable line
+constexpr std::string_view kDefaultBarcodeType = "3";
+constexpr std::uint32_t kDefaultThickness = 1;
+
+// "Y" reads R; N and R are kept; anything else is 207.
+char InverseChar(ElementReader& reader) {
+  std::optional<char> c = reader.FirstChar("inverse");
+  if (!c || *c == 'N') return 'N';
+  if (*c == 'Y' || *c == 'R') return 'R';
+  reader.Fail(label_error::kBadInverse);
+  return 'N';
+}
+
+// "Y" reads B; N, B and A are kept; anything else is 208.
+char HumanReadableChar(ElementReader& reader) {
+  std::optional<char> c = reader.FirstChar("humen");
+  if (!c || *c == 'Y') return 'B';
+  if (*c == 'N' || *c == 'B' || *c == 'A') return *c;
+  reader.Fail(label_error::kBadHumen);
+  return 'B';
+}
 }  // namespace
 
 std::optional<std::string_view> ElementReader::Text(std::string_view name, std::size_t capacity) {
@@ -89,4 +115,55 @@ std::optional<char> ElementReader::FirstChar(std::string_view name) {
   std::optional<std::string_view> text = Text(name, std::numeric_limits<std::size_t>::max());
   if (!text) return std::nullopt;
   return text->empty() ? '\0' : text->front();
+}
+
+std::optional<TextElement> ReadTextElement(ElementReader& reader) {
+  std::optional<std::string_view> id = reader.Text("id", kIdCapacity);
+  if (!id) return std::nullopt;
+  TextElement text;
+  text.id = *id;
+  text.x = reader.Length("x", 0);
+  text.y = reader.Length("y", 0);
+  text.font = reader.Text("font", kFontCapacity).value_or("");
+  text.orientation = reader.Orientation();
+  text.scale_x = reader.Count("scaleX", 1);
+  text.scale_y = reader.Count("scaleY", 1);
+  text.inverse = InverseChar(reader);
+  return text;
+}
+
+std::optional<BarcodeElement> ReadBarcodeElement(ElementReader& reader) {
+  std::optional<std::string_view> id = reader.Text("id", kIdCapacity);
+  if (!id) return std::nullopt;
+  BarcodeElement barcode;
+  barcode.id = *id;
+  barcode.x = reader.Length("x", 0);
+  barcode.y = reader.Length("y", 0);
+  barcode.type = reader.Text("code", kBarcodeTypeCapacity).value_or(kDefaultBarcodeType);
+  barcode.orientation = reader.Orientation();
+  barcode.narrow = reader.Length("narrow", kDefaultNarrow);
+  if (reader.mode() == OutputMode::kEpl2) barcode.wide = reader.Length("wide", kDefaultWide);
+  barcode.height = reader.Length("height", kDefaultBarHeight, kBarHeightExtraMm);
+  barcode.human_readable = HumanReadableChar(reader);
+  return barcode;
+}
+
+StrokeElement ReadStrokeElement(ElementReader& reader) {
+  StrokeElement stroke;
+  stroke.start_x = reader.Length("startX", 0);
+  stroke.start_y = reader.Length("startY", 0);
+  stroke.thickness = reader.Length("thickness", kDefaultThickness);
+  stroke.end_x = reader.Length("endX", 0);
+  stroke.end_y = reader.Length("endY", 0);
+  return stroke;
+}
+
+std::optional<PictureElement> ReadPictureElement(ElementReader& reader) {
+  std::optional<std::string_view> id = reader.Text("id", kIdCapacity);
+  if (!id) return std::nullopt;
+  PictureElement picture;
+  picture.id = *id;
+  picture.x = reader.Length("x", 0);
+  picture.y = reader.Length("y", 0);
+  return picture;
 }

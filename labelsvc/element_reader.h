@@ -1,6 +1,7 @@
 // Reads the attributes of one template element with its defaults and checks, keeping the
 // element's deferred error: the first failed check wins, the element is still finished,
-// and the caller stops the walk after it.
+// and the caller stops the walk after it. Each element kind is read once, here, into the
+// record that both the EPL2 renderer and the DYMO output take.
 #pragma once
 
 #include <cstdint>
@@ -45,9 +46,52 @@ class ElementReader {
     if (error_ == kSuccess) error_ = code;
   }
   [[nodiscard]] ResultCode error() const { return error_; }
+  /// The output the lengths are converted for.
+  [[nodiscard]] OutputMode mode() const { return units_.mode; }
 
  private:
   std::string_view element_;
   const UnitContext& units_;
   ResultCode error_ = kSuccess;
 };
+
+/// A text element, lengths in printer units.
+struct TextElement {
+  std::string_view id;  // the substitution name of the printed text
+  std::uint32_t x = 0, y = 0;
+  std::string_view font;
+  char orientation = '0';  // '0'..'3'
+  std::uint32_t scale_x = 1, scale_y = 1;
+  char inverse = 'N';  // N or R
+};
+
+/// A barcode element, linear or 2D (the 2D options are the EPL2 renderer's own reading).
+struct BarcodeElement {
+  std::string_view id;  // the substitution name of the data
+  std::uint32_t x = 0, y = 0;
+  std::string_view type;  // the barcode type name
+  char orientation = '0';
+  std::uint32_t narrow = 0, wide = 0, height = 0;  // height includes the human-readable room
+  char human_readable = 'B';                       // N, B or A
+};
+
+/// A rect or line element.
+struct StrokeElement {
+  std::uint32_t start_x = 0, start_y = 0, thickness = 0, end_x = 0, end_y = 0;
+};
+
+/// A pic element: the picture path is the substitution of `id`.
+struct PictureElement {
+  std::string_view id;
+  std::uint32_t x = 0, y = 0;
+};
+
+// Each reads its attributes in template-table order, so the first failure recorded in
+// `reader` is the one the element answers with. Elements that need an id give nullopt
+// without one (they are skipped, nothing read, no error).
+[[nodiscard]] std::optional<TextElement> ReadTextElement(ElementReader& reader);
+/// In DYMO mode `wide` is neither read nor checked (the library sizes bars from narrow
+/// alone) and stays 0.
+[[nodiscard]] std::optional<BarcodeElement> ReadBarcodeElement(ElementReader& reader);
+[[nodiscard]] StrokeElement ReadStrokeElement(ElementReader& reader);
+[[nodiscard]] std::optional<PictureElement> ReadPictureElement(ElementReader& reader);

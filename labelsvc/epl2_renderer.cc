@@ -11,14 +11,6 @@
 #include "labelsvc/template_walker.h"
 
 namespace {
-// Barcode defaults, already in printer units.
-constexpr std::uint32_t kDefaultNarrow = 2;
-constexpr std::uint32_t kDefaultWide = 6;
-constexpr std::uint32_t kDefaultBarHeight = 30;
-constexpr std::string_view kBarHeightExtraMm = "3.7";  // used by DYMO mode only
-constexpr std::string_view kDefaultBarcodeType = "3";
-constexpr std::uint32_t kDefaultThickness = 1;
-
 using UL = unsigned long;
 
 int Len(std::string_view text) { return static_cast<int>(text.size()); }
@@ -47,50 +39,26 @@ struct ElementContext {
   Epl2Job& job;
 };
 
-// "Y" reads R; N and R are kept; anything else is 207.
-char InverseChar(ElementReader& reader) {
-  std::optional<char> c = reader.FirstChar("inverse");
-  if (!c || *c == 'N') return 'N';
-  if (*c == 'Y' || *c == 'R') return 'R';
-  reader.Fail(label_error::kBadInverse);
-  return 'N';
-}
-
-// "Y" reads B; N, B and A are kept; anything else is 208.
-char HumanReadableChar(ElementReader& reader) {
-  std::optional<char> c = reader.FirstChar("humen");
-  if (!c || *c == 'Y') return 'B';
-  if (*c == 'N' || *c == 'B' || *c == 'A') return *c;
-  reader.Fail(label_error::kBadHumen);
-  return 'B';
-}
-
 ResultCode RenderText(std::string_view element, const ElementContext& ctx) {
   ElementReader reader(element, ctx.units);
-  std::optional<std::string_view> id = reader.Text("id", kIdCapacity);
-  if (!id) return kSuccess;
-  std::uint32_t x = reader.Length("x", 0);
-  std::uint32_t y = reader.Length("y", 0);
-  std::string_view font = reader.Text("font", kFontCapacity).value_or("");
-  char orientation = reader.Orientation();
-  std::uint32_t scale_x = reader.Count("scaleX", 1);
-  std::uint32_t scale_y = reader.Count("scaleY", 1);
-  char inverse = InverseChar(reader);
-  std::string_view data = ctx.substitutions.Lookup(*id);
+  std::optional<TextElement> text = ReadTextElement(reader);
+  if (!text) return kSuccess;
+  std::string_view data = ctx.substitutions.Lookup(text->id);
   if (!FitsQuotedField(data)) {
     reader.Fail(label_error::kBadJson);
     return reader.error();  // the line is never formatted
   }
-  ctx.job.Format(epl2::kText, UL{x}, UL{y}, orientation, Len(font), font.data(), UL{scale_x},
-                 UL{scale_y}, inverse, Len(data), data.data());
+  ctx.job.Format(epl2::kText, UL{text->x}, UL{text->y}, text->orientation, Len(text->font),
+                 text->font.data(), UL{text->scale_x}, UL{text->scale_y}, text->inverse, Len(data),
+                 data.data());
   return reader.error();
 }
 
-void Append2DBarcode(std::string_view type, std::uint32_t x, std::uint32_t y, std::string_view data,
-                     ElementReader& reader, Epl2Job& job) {
-  std::string_view selector = BarcodeSelector(type, OutputMode::kEpl2);
-  job.Format(epl2::k2DBarcodeStart, UL{x}, UL{y}, Len(selector), selector.data());
-  for (const std::string& option : Build2DOptions(type, reader)) {
+void Append2DBarcode(const BarcodeElement& barcode, std::string_view data, ElementReader& reader,
+                     Epl2Job& job) {
+  std::string_view selector = BarcodeSelector(barcode.type, OutputMode::kEpl2);
+  job.Format(epl2::k2DBarcodeStart, UL{barcode.x}, UL{barcode.y}, Len(selector), selector.data());
+  for (const std::string& option : Build2DOptions(barcode.type, reader)) {
     job.Format(epl2::k2DBarcodeOption, Len(option), option.data());
   }
   job.Format(epl2::k2DBarcodeData, Len(data), data.data());
@@ -98,41 +66,31 @@ void Append2DBarcode(std::string_view type, std::uint32_t x, std::uint32_t y, st
 
 ResultCode RenderBarcode(std::string_view element, const ElementContext& ctx) {
   ElementReader reader(element, ctx.units);
-  std::optional<std::string_view> id = reader.Text("id", kIdCapacity);
-  if (!id) return kSuccess;
-  std::uint32_t x = reader.Length("x", 0);
-  std::uint32_t y = reader.Length("y", 0);
-  std::string_view type = reader.Text("code", kBarcodeTypeCapacity).value_or(kDefaultBarcodeType);
-  char orientation = reader.Orientation();
-  std::uint32_t narrow = reader.Length("narrow", kDefaultNarrow);
-  std::uint32_t wide = reader.Length("wide", kDefaultWide);
-  std::uint32_t height = reader.Length("height", kDefaultBarHeight, kBarHeightExtraMm);
-  char human = HumanReadableChar(reader);
-  std::string_view data = ctx.substitutions.Lookup(*id);
+  std::optional<BarcodeElement> barcode = ReadBarcodeElement(reader);
+  if (!barcode) return kSuccess;
+  std::string_view data = ctx.substitutions.Lookup(barcode->id);
   if (!FitsQuotedField(data)) {
     reader.Fail(label_error::kBadJson);
     return reader.error();
   }
-  if (Is2DBarcode(type)) {
-    Append2DBarcode(type, x, y, data, reader, ctx.job);
+  if (Is2DBarcode(barcode->type)) {
+    Append2DBarcode(*barcode, data, reader, ctx.job);
     return reader.error();
   }
-  if (human == 'A') human = 'B';
-  std::string_view selector = BarcodeSelector(type, OutputMode::kEpl2);
-  ctx.job.Format(epl2::kLinearBarcode, UL{x}, UL{y}, orientation, Len(selector), selector.data(),
-                 UL{narrow}, UL{wide}, UL{height}, human, Len(data), data.data());
+  const char human = barcode->human_readable == 'A' ? 'B' : barcode->human_readable;
+  std::string_view selector = BarcodeSelector(barcode->type, OutputMode::kEpl2);
+  ctx.job.Format(epl2::kLinearBarcode, UL{barcode->x}, UL{barcode->y}, barcode->orientation,
+                 Len(selector), selector.data(), UL{barcode->narrow}, UL{barcode->wide},
+                 UL{barcode->height}, human, Len(data), data.data());
   return reader.error();
 }
 
 // Box and line share their attributes.
 ResultCode RenderStroke(std::string_view element, const char* format, const ElementContext& ctx) {
   ElementReader reader(element, ctx.units);
-  std::uint32_t start_x = reader.Length("startX", 0);
-  std::uint32_t start_y = reader.Length("startY", 0);
-  std::uint32_t thickness = reader.Length("thickness", kDefaultThickness);
-  std::uint32_t end_x = reader.Length("endX", 0);
-  std::uint32_t end_y = reader.Length("endY", 0);
-  ctx.job.Format(format, UL{start_x}, UL{start_y}, UL{thickness}, UL{end_x}, UL{end_y});
+  const StrokeElement stroke = ReadStrokeElement(reader);
+  ctx.job.Format(format, UL{stroke.start_x}, UL{stroke.start_y}, UL{stroke.thickness},
+                 UL{stroke.end_x}, UL{stroke.end_y});
   return reader.error();
 }
 
@@ -146,13 +104,11 @@ ResultCode RenderLine(std::string_view element, const ElementContext& ctx) {
 
 ResultCode RenderPic(std::string_view element, const ElementContext& ctx) {
   ElementReader reader(element, ctx.units);
-  std::optional<std::string_view> id = reader.Text("id", kIdCapacity);
-  if (!id) return kSuccess;
-  std::uint32_t x = reader.Length("x", 0);
-  std::uint32_t y = reader.Length("y", 0);
+  std::optional<PictureElement> picture = ReadPictureElement(reader);
+  if (!picture) return kSuccess;
   if (reader.error() != kSuccess) return reader.error();
-  ctx.job.Format(epl2::kGraphicStart, UL{x}, UL{y});
-  return LoadPicture(std::string(ctx.substitutions.Lookup(*id)), &ctx.job);
+  ctx.job.Format(epl2::kGraphicStart, UL{picture->x}, UL{picture->y});
+  return LoadPicture(std::string(ctx.substitutions.Lookup(picture->id)), &ctx.job);
 }
 
 using ElementRenderer = ResultCode (*)(std::string_view, const ElementContext&);

@@ -9,8 +9,8 @@
 #include <map>
 #include <vector>
 
-#include "labelsvc/fake_serial_ports.h"
 #include "labelsvc/printer_maintenance.h"
+#include "tests/fake_serial_ports.h"
 #include "tests/fake_spooler.h"
 #include "tests/test_paths.h"
 
@@ -311,8 +311,8 @@ TEST_F(LabelServiceTest, GetStatusByPortKind) {
   AddPrinter("Lpt", "", "", 0, PortKind::kLpt);
   AddPrinter("Com", "", "", 0, PortKind::kCom, "/dev/ttyFAKE");
   AddPrinter("ComGone", "", "", 0, PortKind::kCom, "/dev/ttyGONE");
-  FakeSerialPorts::Device& device = ports_.Add("/dev/ttyFAKE");
-  device.answer = "07\r\n";
+  FakeDevice& device = ports_.Add("/dev/ttyFAKE");
+  device.respond = [](const std::string&) { return std::vector<std::string>{"07\r\n"}; };
   struct Case {
     std::string printer;
     std::string reply;
@@ -329,7 +329,7 @@ TEST_F(LabelServiceTest, GetStatusByPortKind) {
     EXPECT_EQ(Send("{\"action\":\"getStatus\",\"printerName\":\"" + c.printer + "\"}"), c.reply)
         << c.printer;
   }
-  EXPECT_EQ(device.received, "^ee\r\n");
+  EXPECT_EQ(device.written, "^ee\r\n");
   EXPECT_EQ(device.timeouts.read_interval, 10u);
   EXPECT_EQ(device.timeouts.read_total_multiplier, 10u);
   EXPECT_EQ(device.timeouts.read_total_constant, 10u);

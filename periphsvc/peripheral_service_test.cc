@@ -6,20 +6,37 @@
 
 #include "foundation/main_loop.h"
 #include "periphsvc/fake_devices.h"
+#include "tests/fake_serial_ports.h"
+#include "tests/fake_spooler.h"
 #include "tests/test_paths.h"
 
 namespace {
 
 using namespace std::string_literals;
 
+// The spooler calls that open and end things, without the queries and the bracket's
+// inner calls.
+std::vector<std::string> Bracket(const std::vector<std::string>& calls) {
+  std::vector<std::string> kept;
+  for (const std::string& call : calls) {
+    for (const char* kind : {"OpenPrinter ", "StartDoc ", "EndDoc ", "ClosePrinter "}) {
+      if (call.starts_with(kind)) kept.push_back(call);
+    }
+  }
+  return kept;
+}
+
 class ServiceTest : public ::testing::Test {
  protected:
   ServiceTest() {
     WriteFileOrDie(dir_.File("EpsonPrn.dat"), "[Main]\nInit=1B 40\n");
     WriteFileOrDie(dir_.File("DefaultPrn.dat"), "[Main]\nInit=1b 74 00\n");
-    spooler_.state.printers = {{"Kitchen", "", "EPSON TM-T20", 800, 180},
-                               {"Front", "", "Star", 800, 203}};
-    ports_.state.present = {{"COM3", "Customer Display (COM3)", "/dev/null"}};
+    spooler_.AddPrinter({"Kitchen", "", "EPSON TM-T20", 800, 180});
+    spooler_.AddPrinter({"Till", "", "Star", 800, 203});
+    // The port as another program left it: everything differs from what a display needs.
+    FakeDevice& display = ports_.Add(3);
+    display.description = "Customer Display";
+    display.settings = {1200, 7, Parity::kEven, StopBits::kTwo, true, true, true, false, false};
     connections_.RefreshDevices();
   }
 
@@ -36,7 +53,7 @@ class ServiceTest : public ::testing::Test {
 
   TempDir dir_;
   FakeSpooler spooler_;
-  FakePorts ports_;
+  FakeSerialPorts ports_;
   DeviceTable table_;
   FakeConnector connector_;
   DeviceConnections connections_{table_, spooler_, ports_, connector_, dir_.path()};
@@ -83,10 +100,11 @@ TEST_F(ServiceTest, ClaimListsEachDeviceWithItsOwnResult) {
             "{\"status\":\"success\",\"devices\":[{\"id\":\"Kitchen\",\"claimed\":true},"
             "{\"id\":\"Nope\",\"claimed\":false,\"error\":\"Error: 0x0000A Unknown device\"},"
             "{\"id\":\"COM3\",\"claimed\":true}],\"mid\":\"M\"}\r\n");
-  EXPECT_EQ(ports_.state.open.count("COM3"), 1u);
+  EXPECT_TRUE(ports_.device(3).open);
   // A display another program holds cannot be claimed, and the text says why.
-  ports_.state.held.insert("COM9");
-  ports_.state.present.push_back({"COM9", "Other (COM9)", "/dev/null"});
+  FakeDevice& other = ports_.Add(9);
+  other.description = "Other";
+  other.held_elsewhere = true;
   connections_.RefreshDevices();
   EXPECT_EQ(Ask("{\"action\":\"claimDevices\",\"devices\":\"COM9\",\"mid\":\"N\"}"),
             "{\"status\":\"success\",\"devices\":[{\"id\":\"COM9\",\"claimed\":false,"
@@ -98,39 +116,40 @@ TEST_F(ServiceTest, ReleaseStopsAtUnknownDevice) {
   EXPECT_EQ(Ask("{\"action\":\"releaseDevices\",\"devices\":[\"Kitchen\",\"Nope\",\"COM3\"],"
                 "\"mid\":\"R\"}"),
             "{\"status\": \"Error: 0x0000A Unknown device\",\"mid\":\"R\"}\r\n");
-  EXPECT_EQ(ports_.state.open.count("COM3"), 1u);  // after the unknown one: still held
+  EXPECT_TRUE(ports_.device(3).open);  // after the unknown one: still held
   EXPECT_EQ(Ask("{\"action\":\"releaseDevices\",\"devices\":\"COM3\",\"mid\":\"S\"}"),
             "{\"status\":\"success\",\"devices\":[{\"id\":\"COM3\",\"claimed\":false}],"
             "\"mid\":\"S\"}\r\n");
-  EXPECT_EQ(ports_.state.open.count("COM3"), 0u);
+  EXPECT_FALSE(ports_.device(3).open);
 }
 
 TEST_F(ServiceTest, DeviceListKeepsClaimedDevicesAndReusesStaleSlots) {
-  spooler_.state.status["Front"] = 1;  // paused
+  spooler_.SetStatus("Till", 1);  // paused
   EXPECT_EQ(Ask("{\"action\":\"getDevices\",\"mid\":\"1\"}"),
             "{\"status\":\"success\",\"devices\":["
             "{\"name\":\"Kitchen\",\"type\":\"POSPrinter\",\"desc\":\"EPSON TM-T20\","
             "\"claimed\":false,\"state\":\"ready\"},"
-            "{\"name\":\"Front\",\"type\":\"POSPrinter\",\"desc\":\"Star\","
+            "{\"name\":\"Till\",\"type\":\"POSPrinter\",\"desc\":\"Star\","
             "\"claimed\":false,\"state\":\"paused\"},"
             "{\"name\":\"COM3\",\"type\":\"LineDisplay\",\"desc\":\"Customer Display \","
             "\"claimed\":false}],\"mid\":\"1\"}\r\n");
-  ASSERT_NE(Ask("{\"action\":\"claimDevices\",\"devices\":\"Front\"}"), "");
-  // Kitchen and Front leave the spooler: Front stays listed while claimed, but is no
-  // longer found by name.
-  spooler_.state.printers.clear();
+  ASSERT_NE(Ask("{\"action\":\"claimDevices\",\"devices\":\"Till\"}"), "");
+  // Kitchen and Till leave the spooler: Till stays listed while claimed, but is no
+  // longer found by name, and its open handle now reports that it is gone.
+  spooler_.RemovePrinter("Kitchen");
+  spooler_.RemovePrinter("Till");
   EXPECT_EQ(Ask("{\"action\":\"getDevices\",\"mid\":\"2\"}"),
             "{\"status\":\"success\",\"devices\":["
-            "{\"name\":\"Front\",\"type\":\"POSPrinter\",\"desc\":\"Star\","
-            "\"claimed\":true,\"state\":\"paused\"},"
+            "{\"name\":\"Till\",\"type\":\"POSPrinter\",\"desc\":\"Star\","
+            "\"claimed\":true,\"state\":\"Error: 0x10013 No such device\"},"
             "{\"name\":\"COM3\",\"type\":\"LineDisplay\",\"desc\":\"Customer Display \","
             "\"claimed\":false}],\"mid\":\"2\"}\r\n");
-  EXPECT_EQ(Ask("{\"action\":\"claimDevices\",\"devices\":\"Front\",\"mid\":\"3\"}"),
-            "{\"status\":\"success\",\"devices\":[{\"id\":\"Front\",\"claimed\":false,"
+  EXPECT_EQ(Ask("{\"action\":\"claimDevices\",\"devices\":\"Till\",\"mid\":\"3\"}"),
+            "{\"status\":\"success\",\"devices\":[{\"id\":\"Till\",\"claimed\":false,"
             "\"error\":\"Error: 0x0000A Unknown device\"}],\"mid\":\"3\"}\r\n");
   // After two enumerations without them, an unclaimed slot takes a new device; the
   // claimed one keeps its slot.
-  spooler_.state.printers = {{"Bar", "", "Star", 0, 0}};
+  spooler_.AddPrinter({"Bar", "", "Star", 0, 0});
   connections_.RefreshDevices();
   EXPECT_EQ(table_.count(), 3u);
   {
@@ -139,7 +158,7 @@ TEST_F(ServiceTest, DeviceListKeepsClaimedDevicesAndReusesStaleSlots) {
   }
   {
     MutexLock lock(table_.at(1).mutex);
-    EXPECT_EQ(table_.at(1).name, "Front");
+    EXPECT_EQ(table_.at(1).name, "Till");
   }
 }
 
@@ -150,8 +169,8 @@ TEST_F(ServiceTest, ReceiptJobCarriesInitBytesElementsCutAndDrawer) {
                 "{\"type\":\"barCode\",\"symbology\":\"bogus\",\"value\":\"1\"}],"
                 "\"cut\":\"true\",\"drawer\":true,\"drawer2\":\"yes\",\"mid\":\"7\"}"),
             "{\"status\":\"success\",\"mid\":\"7\"}\r\n");
-  ASSERT_EQ(spooler_.state.jobs.size(), 1u);
-  EXPECT_EQ(spooler_.state.jobs[0],
+  ASSERT_EQ(spooler_.ended_jobs().size(), 1u);
+  EXPECT_EQ(spooler_.ended_jobs()[0],
             "\x1B\x40"  // EpsonPrn init
             "\x1B!\x08\x1B"
             "a"
@@ -163,37 +182,37 @@ TEST_F(ServiceTest, ReceiptJobCarriesInitBytesElementsCutAndDrawer) {
             "\x00\x1B!\x00\r\n"s            // text lost to a late "type"
             "\r\n\r\n\r\n\r\n\x1D\x56\x31"  // cut
             "\x1B\x70\x30\x25\xFF"s);       // drawer 1 only
-  EXPECT_EQ(spooler_.state.log,
-            (std::vector<std::string>{"open Kitchen", "startdoc Kitchen Quorvel POS",
-                                      "enddoc Kitchen", "close Kitchen"}));
+  EXPECT_EQ(Bracket(spooler_.calls()),
+            (std::vector<std::string>{"OpenPrinter Kitchen", "StartDoc Kitchen Quorvel POS",
+                                      "EndDoc Kitchen", "ClosePrinter Kitchen"}));
 }
 
 TEST_F(ServiceTest, SeveralPrintersEachGetTheirJobEnded) {
-  EXPECT_EQ(Ask("{\"action\":\"drawerOpen\",\"devices\":[\"Kitchen\",\"Front\"],"
+  EXPECT_EQ(Ask("{\"action\":\"drawerOpen\",\"devices\":[\"Kitchen\",\"Till\"],"
                 "\"drawer\":\"true\",\"mid\":\"d\"}"),
             "{\"status\":\"success\",\"mid\":\"d\"}\r\n");
-  ASSERT_EQ(spooler_.state.jobs.size(), 2u);
-  EXPECT_EQ(spooler_.state.jobs[0], "\x1B\x40");
-  EXPECT_EQ(spooler_.state.jobs[1], "\x1B\x74\x00\x1B\x70\x30\x25\xFF"s);
-  EXPECT_EQ(spooler_.state.log.back(), "close Front");
+  ASSERT_EQ(spooler_.ended_jobs().size(), 2u);
+  EXPECT_EQ(spooler_.ended_jobs()[0], "\x1B\x40");
+  EXPECT_EQ(spooler_.ended_jobs()[1], "\x1B\x74\x00\x1B\x70\x30\x25\xFF"s);
+  EXPECT_EQ(spooler_.calls().back(), "ClosePrinter Till");
 }
 
 TEST_F(ServiceTest, FailedElementStopsTheReceiptAndStillEndsTheJob) {
-  EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Front\",\"data\":["
+  EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Till\",\"data\":["
                 "{\"type\":\"img\",\"img\":\"/nonexistent.bmp\"},{\"type\":\"blank\"}],"
                 "\"mid\":\"i\"}"),
             "{\"status\": \"Error: 0x10002 No such file or directory\",\"mid\":\"i\"}\r\n");
   WriteFileOrDie(dir_.File("bad.bmp"), "BM not a bitmap at all, much too short");
-  EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Front\",\"data\":["
+  EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Till\",\"data\":["
                 "{\"type\":\"img\",\"img\":\"" +
                 dir_.File("bad.bmp") + "\"}],\"mid\":\"j\"}"),
             "{\"status\": \"Error: 0x00008 Cannot open bitmap file.\",\"mid\":\"j\"}\r\n");
-  ASSERT_EQ(spooler_.state.jobs.size(), 2u);
-  EXPECT_EQ(spooler_.state.jobs[0], "\x1B\x74\x00"s);
+  ASSERT_EQ(spooler_.ended_jobs().size(), 2u);
+  EXPECT_EQ(spooler_.ended_jobs()[0], "\x1B\x74\x00"s);
   // Action after "devices": no job starts; the unknown device ends nothing.
-  EXPECT_EQ(Ask("{\"devices\":\"Front\",\"action\":\"receiptPrint\",\"mid\":\"k\"}"),
+  EXPECT_EQ(Ask("{\"devices\":\"Till\",\"action\":\"receiptPrint\",\"mid\":\"k\"}"),
             "{\"status\":\"success\",\"mid\":\"k\"}\r\n");
-  EXPECT_EQ(spooler_.state.jobs.size(), 2u);
+  EXPECT_EQ(spooler_.ended_jobs().size(), 2u);
 }
 
 TEST_F(ServiceTest, DisplayWriteClearAndScrollRows) {
@@ -207,20 +226,21 @@ TEST_F(ServiceTest, DisplayWriteClearAndScrollRows) {
   EXPECT_EQ(Ask("{\"action\":\"displayScroll\",\"devices\":\"COM3\",\"data\":["
                 "{\"row\":3,\"text\":\"HELLO\"}],\"clear\":\"true\",\"mid\":\"s\"}"),
             "{\"status\":\"success\",\"mid\":\"s\"}\r\n");
-  EXPECT_EQ(ports_.state.written["COM3"], "\x1F\x24\x0A\x02TOTAL 12.50\x1F\x24\x0A\x01HI\x0C\x0C"s);
-  // A display is not a printer: a receipt's cut goes nowhere useful but does not fail.
+  EXPECT_EQ(ports_.device(3).written, "\x1F\x24\x0A\x02TOTAL 12.50\x1F\x24\x0A\x01HI\x0C\x0C"s);
+  // A printer is not a display: the clear byte is written outside any job, which the
+  // spooler refuses.
   EXPECT_EQ(Ask("{\"action\":\"displayClear\",\"devices\":\"Kitchen\",\"mid\":\"p\"}"),
-            "{\"status\":\"success\",\"mid\":\"p\"}\r\n");
+            "{\"status\": \"Error: 0x10016 Invalid argument\",\"mid\":\"p\"}\r\n");
+  EXPECT_EQ(spooler_.calls().back(), "ClosePrinter Kitchen");
 }
 
 TEST_F(ServiceTest, ClaimedPortRunsAtDisplayLineSettings) {
   ASSERT_NE(Ask("{\"action\":\"claimDevices\",\"devices\":\"COM3\"}"), "");
   DeviceRecord& record = table_.at(2);
   MutexLock lock(record.mutex);
-  auto* port = dynamic_cast<FakePort*>(record.port.get());
-  ASSERT_NE(port, nullptr);
+  ASSERT_NE(record.port, nullptr);
   // 9600 8N1, no parity check, no hardware flow control, DTR and RTS up; XON/XOFF as it was.
-  const LineSettings& s = port->settings;
+  const LineSettings& s = ports_.device(3).settings;
   EXPECT_EQ(s.baud, 9600u);
   EXPECT_EQ(s.data_bits, 8);
   EXPECT_EQ(s.parity, Parity::kNone);
@@ -230,7 +250,7 @@ TEST_F(ServiceTest, ClaimedPortRunsAtDisplayLineSettings) {
   EXPECT_TRUE(s.xon_xoff);
   EXPECT_TRUE(s.dtr_on);
   EXPECT_TRUE(s.rts_on);
-  const PortTimeouts& t = port->timeouts;
+  const PortTimeouts& t = ports_.device(3).timeouts;
   EXPECT_EQ(
       std::vector<std::uint32_t>({t.read_interval, t.read_total_multiplier, t.read_total_constant,
                                   t.write_total_multiplier, t.write_total_constant}),
@@ -244,24 +264,25 @@ TEST_F(ServiceTest, OverlongValueRefusesTheElementItBelongsTo) {
                 "{\"type\":\"blank\"},{\"type\":\"img\",\"img\":\"/" +
                 std::string(300, 'p') + "\"},{\"type\":\"blank\"}]}"),
             "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"L\"}\r\n");
-  ASSERT_EQ(spooler_.state.jobs.size(), 1u);
-  EXPECT_EQ(spooler_.state.jobs[0], "\x1B\x40\r\n");
+  ASSERT_EQ(spooler_.ended_jobs().size(), 1u);
+  EXPECT_EQ(spooler_.ended_jobs()[0], "\x1B\x40\r\n");
   // A display text too long for its buffer is not shown empty or cut.
   EXPECT_EQ(Ask("{\"action\":\"displayWrite\",\"mid\":\"D\",\"devices\":\"COM3\",\"data\":"
                 "{\"row\":1,\"text\":\"" +
                 std::string(256, 't') + "\"}}"),
             "{\"status\": \"Error: 0x00009 Bad JSON format\",\"mid\":\"D\"}\r\n");
-  EXPECT_EQ(ports_.state.written.count("COM3"), 0u);
+  EXPECT_EQ(ports_.device(3).written, "");
 }
 
 TEST_F(ServiceTest, ReusedSlotDoesNotInheritThePrintersInitBytes) {
-  ASSERT_EQ(Ask("{\"action\":\"drawerOpen\",\"devices\":\"Front\",\"mid\":\"o\"}"),
+  ASSERT_EQ(Ask("{\"action\":\"drawerOpen\",\"devices\":\"Till\",\"mid\":\"o\"}"),
             "{\"status\":\"success\",\"mid\":\"o\"}\r\n");
-  ASSERT_EQ(spooler_.state.jobs.back(), "\x1B\x74\x00"s);  // Front read DefaultPrn
-  spooler_.state.printers.clear();
+  ASSERT_EQ(spooler_.ended_jobs().back(), "\x1B\x74\x00"s);  // Till read DefaultPrn
+  spooler_.RemovePrinter("Kitchen");
+  spooler_.RemovePrinter("Till");
   connections_.RefreshDevices();
   connections_.RefreshDevices();
-  ports_.state.present.push_back({"COM5", "Receipt Printer (COM5)", "/dev/null"});
+  ports_.Add(5).description = "Receipt Printer";
   connections_.RefreshDevices();
   {
     MutexLock lock(table_.at(1).mutex);
@@ -270,18 +291,18 @@ TEST_F(ServiceTest, ReusedSlotDoesNotInheritThePrintersInitBytes) {
   EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"COM5\",\"data\":{\"type\":\"blank\"},"
                 "\"cut\":true,\"mid\":\"r\"}"),
             "{\"status\":\"success\",\"mid\":\"r\"}\r\n");
-  EXPECT_EQ(ports_.state.written["COM5"], "\r\n\r\n\r\n\r\n\r\n\x1D\x56\x31");
+  EXPECT_EQ(ports_.device(5).written, "\r\n\r\n\r\n\r\n\r\n\x1D\x56\x31");
 }
 
 }  // namespace
 
 namespace {
 
-// Kitchen is a network receipt printer at 10.0.0.5:9100; Front is not.
+// Kitchen is a network receipt printer at 10.0.0.5:9100; Till is not.
 class NetworkStatusTest : public ServiceTest {
  protected:
   NetworkStatusTest() {
-    spooler_.state.ports["Kitchen"] = {PortKind::kNone, "", "socket://10.0.0.5", "10.0.0.5", 9100};
+    spooler_.SetPort("Kitchen", {PortKind::kNone, "", "socket://10.0.0.5", "10.0.0.5", 9100});
   }
   void Answers(const std::string& bytes) { connector_.state.answers["10.0.0.5:9100"] = bytes; }
   std::string State(const std::string& action, const std::string& device) {
@@ -317,10 +338,10 @@ TEST_F(NetworkStatusTest, DrawerStateFromTheDrawerSignal) {
 
 TEST_F(NetworkStatusTest, UnknownWithoutAskingWhenThePrinterCannotBeAsked) {
   Answers("\x16\x12\x12"s);
-  EXPECT_EQ(State("drawerState", "Front"), Reply("unknown"));  // not a network printer
-  EXPECT_EQ(State("drawerState", "COM3"), Reply("unknown"));   // not a printer
+  EXPECT_EQ(State("drawerState", "Till"), Reply("unknown"));  // not a network printer
+  EXPECT_EQ(State("drawerState", "COM3"), Reply("unknown"));  // not a printer
   EXPECT_EQ(Ask("{\"action\":\"drawerState\",\"mid\":\"m\"}"), Reply("unknown"));  // none named
-  spooler_.state.delivering.insert("Kitchen");  // the spooler is sending it a job
+  spooler_.SetDelivering("Kitchen", true);  // the spooler is sending it a job
   EXPECT_EQ(State("drawerState", "Kitchen"), Reply("unknown"));
   EXPECT_EQ(State("printerState", "Kitchen"), Reply("ready"));
   EXPECT_TRUE(connector_.state.connects.empty());
@@ -347,7 +368,7 @@ TEST_F(NetworkStatusTest, PrinterStateAddsWhatThePrinterReports) {
       {0, "\x1A\x06"s, "offline"},  // the first answer stands; the stray one ends it
   };
   for (const Case& c : cases) {
-    spooler_.state.status["Kitchen"] = c.spooler_status;
+    spooler_.SetStatus("Kitchen", c.spooler_status);
     Answers(c.answers);
     EXPECT_EQ(State("printerState", "Kitchen"), Reply(c.state)) << c.state;
   }
@@ -364,7 +385,7 @@ TEST_F(NetworkStatusTest, DeviceListCarriesThePrintersWords) {
             "{\"status\":\"success\",\"devices\":["
             "{\"name\":\"Kitchen\",\"type\":\"POSPrinter\",\"desc\":\"EPSON TM-T20\","
             "\"claimed\":false,\"state\":\"paper_problem\"},"
-            "{\"name\":\"Front\",\"type\":\"POSPrinter\",\"desc\":\"Star\","
+            "{\"name\":\"Till\",\"type\":\"POSPrinter\",\"desc\":\"Star\","
             "\"claimed\":false,\"state\":\"ready\"},"
             "{\"name\":\"COM3\",\"type\":\"LineDisplay\",\"desc\":\"Customer Display \","
             "\"claimed\":false}],\"mid\":\"1\"}\r\n");

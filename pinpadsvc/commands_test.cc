@@ -6,7 +6,7 @@
 #include "pinpadsvc/pad_frame.h"
 #include "pinpadsvc/pad_service.h"
 #include "pinpadsvc/result_codes.h"
-#include "pinpadsvc/testing/fake_serial.h"
+#include "tests/fake_serial_ports.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "pinpadsvc/pad_service.h"
 #include "pinpadsvc/pad_session.h"
 #include "pinpadsvc/pad_values.h"
-#include "pinpadsvc/testing/fake_serial.h"
+#include "tests/fake_serial_ports.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "tests/fake_spooler.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 class FakeSpooler::FakePrinterHandle final : public Printer {
@@ -33,9 +35,9 @@ class FakeSpooler::FakePrinterHandle final : public Printer {
     if (ResultCode rc = spooler_->Enter("StartDoc " + name_ + " " + std::string(document_name)))
       return rc;
     if (in_job_) return OsError(EBUSY);
-    auto found = spooler_->queues_.find(name_);
-    if (found == spooler_->queues_.end()) return OsError(ENODEV);
-    found->second.jobs.push_back(Job{std::string(document_name), "", 0, false, false});
+    Queue* queue = spooler_->Find(name_);
+    if (!queue) return OsError(ENODEV);
+    queue->jobs.push_back(Job{std::string(document_name), "", 0, false, false});
     in_job_ = true;
     return kSuccess;
   }
@@ -70,6 +72,7 @@ class FakeSpooler::FakePrinterHandle final : public Printer {
     Job* job = OpenJob();
     if (!job) return OsError(EINVAL);
     job->finished = true;
+    spooler_->ended_jobs_.push_back(job->bytes);
     in_job_ = in_page_ = false;
     return kSuccess;
   }
@@ -79,16 +82,16 @@ class FakeSpooler::FakePrinterHandle final : public Printer {
   ResultCode Query(const char* op, Fill fill) {
     std::lock_guard<std::mutex> lock(spooler_->mutex_);
     if (ResultCode rc = spooler_->Enter(std::string(op) + " " + name_)) return rc;
-    auto found = spooler_->queues_.find(name_);
-    if (found == spooler_->queues_.end()) return OsError(ENODEV);
-    fill(found->second);
+    Queue* queue = spooler_->Find(name_);
+    if (!queue) return OsError(ENODEV);
+    fill(*queue);
     return kSuccess;
   }
   // REQUIRES: spooler_->mutex_ held.
   Job* OpenJob() {
-    auto found = spooler_->queues_.find(name_);
-    if (!in_job_ || found == spooler_->queues_.end() || found->second.jobs.empty()) return nullptr;
-    return &found->second.jobs.back();
+    Queue* queue = spooler_->Find(name_);
+    if (!in_job_ || !queue || queue->jobs.empty()) return nullptr;
+    return &queue->jobs.back();
   }
 
   FakeSpooler* spooler_;
@@ -99,20 +102,36 @@ class FakeSpooler::FakePrinterHandle final : public Printer {
 
 void FakeSpooler::AddPrinter(const PrinterInfo& info, const PrinterPort& port) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Queue& queue = queues_[info.name];
-  queue.info = info;
-  queue.port = port;
+  Queue* queue = Find(info.name);
+  // A name that differs only in case names the same printer; it keeps its first spelling.
+  const std::string name = queue ? queue->info.name : info.name;
+  if (!queue) queue = &queues_[name];
+  queue->info = info;
+  queue->info.name = name;
+  queue->port = port;
+}
+
+void FakeSpooler::RemovePrinter(const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (Queue* queue = Find(name)) queues_.erase(queue->info.name);
+}
+
+void FakeSpooler::SetPort(const std::string& name, const PrinterPort& port) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (Queue* queue = Find(name)) queue->port = port;
 }
 
 void FakeSpooler::SetStatus(const std::string& name, std::uint32_t status, bool online) {
   std::lock_guard<std::mutex> lock(mutex_);
-  queues_[name].status = status;
-  queues_[name].online = online;
+  if (Queue* queue = Find(name)) {
+    queue->status = status;
+    queue->online = online;
+  }
 }
 
 void FakeSpooler::SetDelivering(const std::string& name, bool delivering) {
   std::lock_guard<std::mutex> lock(mutex_);
-  queues_[name].delivering = delivering;
+  if (Queue* queue = Find(name)) queue->delivering = delivering;
 }
 
 void FakeSpooler::FailCall(int n, ResultCode code) {
@@ -132,6 +151,11 @@ std::vector<FakeSpooler::Job> FakeSpooler::jobs(const std::string& name) const {
   return found == queues_.end() ? std::vector<Job>{} : found->second.jobs;
 }
 
+std::vector<std::string> FakeSpooler::ended_jobs() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ended_jobs_;
+}
+
 std::string FakeSpooler::printed(const std::string& name) const {
   std::string bytes;
   for (const Job& job : jobs(name)) {
@@ -146,6 +170,16 @@ ResultCode FakeSpooler::Enter(const std::string& call) {
   return kSuccess;
 }
 
+FakeSpooler::Queue* FakeSpooler::Find(std::string_view name) {
+  auto same = [name](const auto& entry) {
+    return std::equal(
+        name.begin(), name.end(), entry.first.begin(), entry.first.end(),
+        [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+  };
+  auto found = std::find_if(queues_.begin(), queues_.end(), same);
+  return found == queues_.end() ? nullptr : &found->second;
+}
+
 ResultCode FakeSpooler::ListPrinters(std::vector<PrinterInfo>* printers) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (ResultCode rc = Enter("ListPrinters")) return rc;
@@ -157,7 +191,9 @@ ResultCode FakeSpooler::ListPrinters(std::vector<PrinterInfo>* printers) {
 ResultCode FakeSpooler::OpenPrinter(std::string_view name, std::unique_ptr<Printer>* printer) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (ResultCode rc = Enter("OpenPrinter " + std::string(name))) return rc;
-  if (!queues_.count(std::string(name))) return OsError(ENODEV);
-  *printer = std::make_unique<FakePrinterHandle>(this, std::string(name));
+  // The handle keeps the spooler's spelling of the name, as the CUPS backend does.
+  Queue* queue = Find(name);
+  if (!queue) return OsError(ENODEV);
+  *printer = std::make_unique<FakePrinterHandle>(this, queue->info.name);
   return kSuccess;
 }

@@ -89,25 +89,7 @@ ResultCode AddPic(std::string_view element, const ElementContext& ctx) {
   return kSuccess;
 }
 
-using ElementAdder = ResultCode (*)(std::string_view, const ElementContext&);
-
-struct AdderRow {
-  ElementKind kind;
-  ElementAdder add;
-};
-
-constexpr AdderRow kAdders[] = {
-    {ElementKind::kText, AddText}, {ElementKind::kBarcode, AddBarcode},
-    {ElementKind::kRect, AddRect}, {ElementKind::kLine, AddLine},
-    {ElementKind::kPic, AddPic},
-};
-
-ResultCode AddElement(const TemplateElement& element, const ElementContext& ctx) {
-  for (const AdderRow& row : kAdders) {
-    if (row.kind == element.kind) return row.add(element.text, ctx);
-  }
-  return kSuccess;
-}
+constexpr ElementHandlers<ElementContext> kAdders{AddText, AddBarcode, AddRect, AddLine, AddPic};
 
 // The label library in the program's folder: it stays loaded, its names are looked up for
 // every job, and the measurement keeps the label's pixel size from one job to the next.
@@ -131,7 +113,7 @@ class DymoLibraryOutput final : public DymoOutput {
     TemplateWalker walker(job.template_text, job.geometry.root.walk_start);
     TemplateElement element;
     while (walker.Next(&element)) {
-      const ResultCode rc = AddElement(element, ctx);
+      const ResultCode rc = kAdders.Handle(element, ctx);
       if (rc != kSuccess) return rc;
     }
     // A label that did not reach the print server is a failure, not a printed label.

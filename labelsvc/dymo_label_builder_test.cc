@@ -10,7 +10,7 @@ namespace {
 
 class DymoLabelBuilderTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(BindDymoLibrary(BinPath(kDymoLibraryFile), &sdk_), kSuccess); }
+  void SetUp() override { ASSERT_EQ(library_.Bind(&sdk_), kSuccess); }
 
   // The dark pixels' box within the label (5 twips per pixel at the library's screen dpi).
   struct Box {
@@ -35,6 +35,7 @@ class DymoLabelBuilderTest : public testing::Test {
     return box;
   }
 
+  DymoLibrary library_{BinPath(kDymoLibraryFile)};
   DymoSdk sdk_;
   TempDir dir_;
   std::vector<uint32_t> pixels_;

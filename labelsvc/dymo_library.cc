@@ -33,7 +33,7 @@ const std::array<const char*, kDymoEntryPointCount> kDymoEntryPointNames = {"Rea
 namespace {
 
 template <typename F>
-void Bind(const DymoSdk& sdk, std::string_view name, F* slot) {
+void BindEntryPoint(const DymoSdk& sdk, std::string_view name, F* slot) {
   for (int i = 0; i < kDymoEntryPointCount; ++i) {
     if (name == kDymoEntryPointNames[i]) *slot = reinterpret_cast<F>(sdk.addresses[i]);
   }
@@ -41,20 +41,20 @@ void Bind(const DymoSdk& sdk, std::string_view name, F* slot) {
 
 }  // namespace
 
-ResultCode BindDymoLibrary(const std::string& path, DymoSdk* sdk) {
-  void* library = LoadDymoLibrary(path);
-  if (library == nullptr) return kDymoLibraryMissing;
+ResultCode DymoLibrary::Bind(DymoSdk* sdk) {
+  if (library_ == nullptr) library_ = LoadDymoLibrary(path_);
+  if (library_ == nullptr) return kDymoLibraryMissing;
   *sdk = DymoSdk{};
   for (int i = 0; i < kDymoEntryPointCount; ++i) {
-    sdk->addresses[i] = DymoLibrarySymbol(library, kDymoEntryPointNames[i]);
+    sdk->addresses[i] = DymoLibrarySymbol(library_, kDymoEntryPointNames[i]);
   }
-  Bind(*sdk, "SetShadow", &sdk->SetShadow);
-  Bind(*sdk, "NewLabel", &sdk->NewLabel);
-  Bind(*sdk, "AddObject", &sdk->AddObject);
-  Bind(*sdk, "FindObject", &sdk->FindObject);
-  Bind(*sdk, "DeleteLabelObject", &sdk->DeleteLabelObject);
-  Bind(*sdk, "DrawLabel", &sdk->DrawLabel);
-  Bind(*sdk, "PrintLabel", &sdk->PrintLabel);
+  BindEntryPoint(*sdk, "SetShadow", &sdk->SetShadow);
+  BindEntryPoint(*sdk, "NewLabel", &sdk->NewLabel);
+  BindEntryPoint(*sdk, "AddObject", &sdk->AddObject);
+  BindEntryPoint(*sdk, "FindObject", &sdk->FindObject);
+  BindEntryPoint(*sdk, "DeleteLabelObject", &sdk->DeleteLabelObject);
+  BindEntryPoint(*sdk, "DrawLabel", &sdk->DrawLabel);
+  BindEntryPoint(*sdk, "PrintLabel", &sdk->PrintLabel);
   const bool complete = sdk->SetShadow && sdk->NewLabel && sdk->AddObject && sdk->FindObject &&
                         sdk->DeleteLabelObject && sdk->DrawLabel && sdk->PrintLabel;
   return complete ? kSuccess : kDymoLibraryMissing;

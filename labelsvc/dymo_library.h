@@ -1,5 +1,5 @@
 // Binding the label library (liblabels.so on Linux, Labels.dll on Windows): loaded once
-// per process from the executable's folder, its 29 entry points looked up by name for every
+// from the executable's folder and kept, its 29 entry points looked up by name for every
 // DYMO job. The loading itself is per platform (dymo_library_posix.cc,
 // dymo_library_windows.cc).
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "foundation/result_code.h"
 #include "labelsvc/labels/labels_api.h"
@@ -35,14 +36,24 @@ struct DymoSdk {
 /// The folder of the running executable followed by `suffix` ("/liblabels.so").
 std::string ModuleDirPath(std::string_view suffix);
 
-/// The library at `path`, loaded once per process and never unloaded; null when it cannot
-/// be loaded.
+/// The library at `path`, or null when it cannot be loaded. Nothing unloads it: it stays
+/// until the process ends.
 void* LoadDymoLibrary(const std::string& path);
 
 /// The address of `name` in `library`, or null.
 void* DymoLibrarySymbol(void* library, const char* name);
 
-/// Loads the library at `path` unless one is loaded already (it is never unloaded), then
-/// looks up the 29 names into `sdk`. 214 when the library cannot be loaded or lacks one
-/// of the seven entry points the service calls (calling a missing one would crash).
-[[nodiscard]] ResultCode BindDymoLibrary(const std::string& path, DymoSdk* sdk);
+/// The label library at one path: loaded at the first Bind that finds it, then kept.
+class DymoLibrary {
+ public:
+  explicit DymoLibrary(std::string path) : path_(std::move(path)) {}
+
+  /// Loads the library unless it is loaded already, then looks up the 29 names into
+  /// `sdk`. 214 when the library cannot be loaded or lacks one of the seven entry points
+  /// the service calls (calling a missing one would crash).
+  [[nodiscard]] ResultCode Bind(DymoSdk* sdk);
+
+ private:
+  std::string path_;
+  void* library_ = nullptr;  // null until a load succeeds; never unloaded
+};

@@ -7,10 +7,6 @@
 
 const char* const kDymoLibraryFile = "liblabels.so";
 
-namespace {
-void* g_library = nullptr;  // process-wide, never unloaded
-}  // namespace
-
 std::string ModuleDirPath(std::string_view suffix) {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -21,8 +17,7 @@ std::string ModuleDirPath(std::string_view suffix) {
 }
 
 void* LoadDymoLibrary(const std::string& path) {
-  if (g_library == nullptr) g_library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  return g_library;
+  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 void* DymoLibrarySymbol(void* library, const char* name) { return dlsym(library, name); }

@@ -6,13 +6,14 @@
 
 namespace {
 
-// One process, one library: a failed load first, then the real one (never unloaded).
 TEST(DymoLibraryTest, MissingLibraryIs214ThenTheBuiltOneBindsAllNames) {
   DymoSdk sdk;
   TempDir dir;
-  EXPECT_EQ(BindDymoLibrary(dir.File(kDymoLibraryFile), &sdk), kDymoLibraryMissing);
+  DymoLibrary missing(dir.File(kDymoLibraryFile));
+  EXPECT_EQ(missing.Bind(&sdk), kDymoLibraryMissing);
 
-  ASSERT_EQ(BindDymoLibrary(BinPath(kDymoLibraryFile), &sdk), kSuccess);
+  DymoLibrary built(BinPath(kDymoLibraryFile));
+  ASSERT_EQ(built.Bind(&sdk), kSuccess);
   for (int i = 0; i < kDymoEntryPointCount; ++i) {
     EXPECT_NE(sdk.addresses[i], nullptr) << kDymoEntryPointNames[i];
   }

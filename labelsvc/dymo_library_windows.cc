@@ -6,10 +6,6 @@
 
 const char* const kDymoLibraryFile = "Labels.dll";
 
-namespace {
-HMODULE g_library = nullptr;  // process-wide, never unloaded
-}  // namespace
-
 std::string ModuleDirPath(std::string_view suffix) {
   char path[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
@@ -20,12 +16,9 @@ std::string ModuleDirPath(std::string_view suffix) {
 }
 
 void* LoadDymoLibrary(const std::string& path) {
-  if (g_library == nullptr) {
-    std::string native = path;
-    std::replace(native.begin(), native.end(), '/', '\\');
-    g_library = LoadLibraryA(native.c_str());
-  }
-  return reinterpret_cast<void*>(g_library);
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '/', '\\');
+  return reinterpret_cast<void*>(LoadLibraryA(native.c_str()));
 }
 
 void* DymoLibrarySymbol(void* library, const char* name) {

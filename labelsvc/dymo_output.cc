@@ -2,6 +2,7 @@
 // beside the executable), which prints the label through CUPS.
 #include "labelsvc/dymo_output.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -88,57 +89,48 @@ ResultCode AddPic(std::string_view element, const ElementContext& ctx) {
   return kSuccess;
 }
 
-using ElementAdder = ResultCode (*)(std::string_view, const ElementContext&);
+constexpr ElementHandlers<ElementContext> kAdders{AddText, AddBarcode, AddRect, AddLine, AddPic};
 
-struct AdderRow {
-  ElementKind kind;
-  ElementAdder add;
-};
+// The label library in the program's folder: it stays loaded, its names are looked up for
+// every job, and the measurement keeps the label's pixel size from one job to the next.
+class DymoLibraryOutput final : public DymoOutput {
+ public:
+  explicit DymoLibraryOutput(const std::string& module_dir)
+      : module_dir_(module_dir),
+        fonts_ini_(module_dir + "/Fonts.ini"),
+        library_(module_dir + "/" + kDymoLibraryFile) {}
 
-constexpr AdderRow kAdders[] = {
-    {ElementKind::kText, AddText}, {ElementKind::kBarcode, AddBarcode},
-    {ElementKind::kRect, AddRect}, {ElementKind::kLine, AddLine},
-    {ElementKind::kPic, AddPic},
-};
+  ResultCode PrintLabel(const DymoLabelJob& job) override {
+    // UnescapeSubstitutions, on a copy: the EPL2 path keeps the escapes.
+    substitutions_ = *job.substitutions;
+    for (Substitution& row : substitutions_.mutable_rows()) row.value = UnescapeValue(row.value);
 
-ResultCode AddElement(const TemplateElement& element, const ElementContext& ctx) {
-  for (const AdderRow& row : kAdders) {
-    if (row.kind == element.kind) return row.add(element.text, ctx);
+    if (library_.Bind(&sdk_) != kSuccess) return label_error::kLabelsLibraryMissing;
+    std::uint32_t width = job.geometry.width, height = job.geometry.height;
+    builder_.Prepare(module_dir_, &width, &height);
+
+    const ElementContext ctx{substitutions_, job.geometry.units, fonts_ini_, job.dpi, builder_};
+    TemplateWalker walker(job.template_text, job.geometry.root.walk_start);
+    TemplateElement element;
+    while (walker.Next(&element)) {
+      const ResultCode rc = kAdders.Handle(element, ctx);
+      if (rc != kSuccess) return rc;
+    }
+    // A label that did not reach the print server is a failure, not a printed label.
+    return builder_.Print(std::string(job.printer_name), job.copies);
   }
-  return kSuccess;
-}
 
-// UnescapeSubstitutions, on a copy: the EPL2 path keeps the escapes.
-SubstitutionList Unescaped(const SubstitutionList& substitutions) {
-  SubstitutionList copy = substitutions;
-  for (Substitution& row : copy.mutable_rows()) row.value = UnescapeValue(row.value);
-  return copy;
-}
+ private:
+  const std::string module_dir_;
+  const std::string fonts_ini_;
+  DymoLibrary library_;
+  DymoSdk sdk_;
+  DymoLabelBuilder builder_{sdk_};
+  SubstitutionList substitutions_;  // the job's values without their escapes
+};
 
 }  // namespace
 
-ResultCode PrintDymoLabel(const DymoLabelJob& job) {
-  static SubstitutionList substitutions;  // 128 rows: kept off the stack
-  substitutions = Unescaped(*job.substitutions);
-
-  // The library's handle lives for the process; its names are looked up for every job, and
-  // the measurement keeps the label's pixel size from one job to the next.
-  static DymoSdk sdk;
-  static DymoLabelBuilder builder(sdk);
-  if (BindDymoLibrary(ModuleDirPath(std::string("/") + kDymoLibraryFile), &sdk) != kSuccess) {
-    return label_error::kLabelsLibraryMissing;
-  }
-  std::uint32_t width = job.geometry.width, height = job.geometry.height;
-  builder.Prepare(ModuleDirPath(""), &width, &height);
-
-  const std::string fonts_ini = ModuleDirPath("/Fonts.ini");
-  const ElementContext ctx{substitutions, job.geometry.units, fonts_ini, job.dpi, builder};
-  TemplateWalker walker(job.template_text, job.geometry.root.walk_start);
-  TemplateElement element;
-  while (walker.Next(&element)) {
-    const ResultCode rc = AddElement(element, ctx);
-    if (rc != kSuccess) return rc;
-  }
-  // A label that did not reach the print server is a failure, not a printed label.
-  return builder.Print(std::string(job.printer_name), job.copies);
+std::unique_ptr<DymoOutput> CreateDymoLibraryOutput(const std::string& module_dir) {
+  return std::make_unique<DymoLibraryOutput>(module_dir);
 }

@@ -8,6 +8,12 @@
 namespace {
 constexpr std::int64_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
 
+struct OrientationRow {
+  std::int64_t angle;
+  char code;
+};
+constexpr OrientationRow kOrientations[] = {{0, '0'}, {90, '1'}, {180, '2'}, {270, '3'}};
+
 // Barcode, rect and line defaults, already in printer units.
 constexpr std::uint32_t kDefaultNarrow = 2;
 constexpr std::uint32_t kDefaultWide = 6;
@@ -33,21 +39,31 @@ char HumanReadableChar(ElementReader& reader) {
   reader.Fail(label_error::kBadHumen);
   return 'B';
 }
+
+// id, x and y, read first in every element that has them; nullopt without an id.
+template <typename Element>
+std::optional<Element> ReadPlaced(ElementReader& reader) {
+  std::optional<std::string_view> id = reader.Text("id", kIdCapacity);
+  if (!id) return std::nullopt;
+  Element element;
+  element.id = *id;
+  element.x = reader.Length("x", 0);
+  element.y = reader.Length("y", 0);
+  return element;
+}
 }  // namespace
 
 std::optional<std::string_view> ElementReader::Text(std::string_view name, std::size_t capacity) {
-  Attribute attribute = FindAttribute(element_, name);
-  if (attribute.state == AttributeState::kAbsent) return std::nullopt;
-  if (attribute.state == AttributeState::kUnterminated || attribute.value.size() > capacity) {
-    Fail(label_error::kBadXml);
-    return std::string_view{};
-  }
-  return attribute.value;
+  return CheckedText(FindAttribute(element_, name), capacity);
 }
 
 std::optional<std::string_view> ElementReader::QuoteBlankText(std::string_view name,
                                                               std::size_t capacity) {
-  Attribute attribute = FindQuoteBlankAttribute(element_, name);
+  return CheckedText(FindQuoteBlankAttribute(element_, name), capacity);
+}
+
+std::optional<std::string_view> ElementReader::CheckedText(const Attribute& attribute,
+                                                           std::size_t capacity) {
   if (attribute.state == AttributeState::kAbsent) return std::nullopt;
   if (attribute.state == AttributeState::kUnterminated || attribute.value.size() > capacity) {
     Fail(label_error::kBadXml);
@@ -94,21 +110,14 @@ char ElementReader::Orientation(bool* present) {
   std::optional<std::string_view> text =
       Text("orientation", std::numeric_limits<std::size_t>::max());
   if (!text) return '0';
-  switch (ParseInteger(*text)) {
-    case 0:
-      if (present) *present = true;
-      return '0';
-    case 90:
-      if (present) *present = true;
-      return '1';
-    case 180:
-      if (present) *present = true;
-      return '2';
-    case 270:
-      if (present) *present = true;
-      return '3';
-    default: Fail(label_error::kBadOrientation); return '0';
+  const std::int64_t angle = ParseInteger(*text);
+  for (const OrientationRow& row : kOrientations) {
+    if (row.angle != angle) continue;
+    if (present) *present = true;
+    return row.code;
   }
+  Fail(label_error::kBadOrientation);
+  return '0';
 }
 
 std::optional<char> ElementReader::FirstChar(std::string_view name) {
@@ -118,33 +127,25 @@ std::optional<char> ElementReader::FirstChar(std::string_view name) {
 }
 
 std::optional<TextElement> ReadTextElement(ElementReader& reader) {
-  std::optional<std::string_view> id = reader.Text("id", kIdCapacity);
-  if (!id) return std::nullopt;
-  TextElement text;
-  text.id = *id;
-  text.x = reader.Length("x", 0);
-  text.y = reader.Length("y", 0);
-  text.font = reader.Text("font", kFontCapacity).value_or("");
-  text.orientation = reader.Orientation();
-  text.scale_x = reader.Count("scaleX", 1);
-  text.scale_y = reader.Count("scaleY", 1);
-  text.inverse = InverseChar(reader);
+  std::optional<TextElement> text = ReadPlaced<TextElement>(reader);
+  if (!text) return std::nullopt;
+  text->font = reader.Text("font", kFontCapacity).value_or("");
+  text->orientation = reader.Orientation();
+  text->scale_x = reader.Count("scaleX", 1);
+  text->scale_y = reader.Count("scaleY", 1);
+  text->inverse = InverseChar(reader);
   return text;
 }
 
 std::optional<BarcodeElement> ReadBarcodeElement(ElementReader& reader) {
-  std::optional<std::string_view> id = reader.Text("id", kIdCapacity);
-  if (!id) return std::nullopt;
-  BarcodeElement barcode;
-  barcode.id = *id;
-  barcode.x = reader.Length("x", 0);
-  barcode.y = reader.Length("y", 0);
-  barcode.type = reader.Text("code", kBarcodeTypeCapacity).value_or(kDefaultBarcodeType);
-  barcode.orientation = reader.Orientation();
-  barcode.narrow = reader.Length("narrow", kDefaultNarrow);
-  if (reader.mode() == OutputMode::kEpl2) barcode.wide = reader.Length("wide", kDefaultWide);
-  barcode.height = reader.Length("height", kDefaultBarHeight, kBarHeightExtraMm);
-  barcode.human_readable = HumanReadableChar(reader);
+  std::optional<BarcodeElement> barcode = ReadPlaced<BarcodeElement>(reader);
+  if (!barcode) return std::nullopt;
+  barcode->type = reader.Text("code", kBarcodeTypeCapacity).value_or(kDefaultBarcodeType);
+  barcode->orientation = reader.Orientation();
+  barcode->narrow = reader.Length("narrow", kDefaultNarrow);
+  if (reader.mode() == OutputMode::kEpl2) barcode->wide = reader.Length("wide", kDefaultWide);
+  barcode->height = reader.Length("height", kDefaultBarHeight, kBarHeightExtraMm);
+  barcode->human_readable = HumanReadableChar(reader);
   return barcode;
 }
 
@@ -159,11 +160,5 @@ StrokeElement ReadStrokeElement(ElementReader& reader) {
 }
 
 std::optional<PictureElement> ReadPictureElement(ElementReader& reader) {
-  std::optional<std::string_view> id = reader.Text("id", kIdCapacity);
-  if (!id) return std::nullopt;
-  PictureElement picture;
-  picture.id = *id;
-  picture.x = reader.Length("x", 0);
-  picture.y = reader.Length("y", 0);
-  return picture;
+  return ReadPlaced<PictureElement>(reader);
 }

@@ -10,6 +10,7 @@
 
 #include "foundation/result_code.h"
 #include "labelsvc/printer_units.h"
+#include "labelsvc/template_walker.h"
 
 /// Field limits of an element (characters).
 inline constexpr std::size_t kIdCapacity = 255;
@@ -50,15 +51,20 @@ class ElementReader {
   [[nodiscard]] OutputMode mode() const { return units_.mode; }
 
  private:
+  std::optional<std::string_view> CheckedText(const Attribute& attribute, std::size_t capacity);
+
   std::string_view element_;
   const UnitContext& units_;
   ResultCode error_ = kSuccess;
 };
 
-/// A text element, lengths in printer units.
-struct TextElement {
-  std::string_view id;  // the substitution name of the printed text
+/// The head of text, barcode and pic elements; lengths in printer units.
+struct PlacedElement {
+  std::string_view id;  // the substitution name of the printed data or picture path
   std::uint32_t x = 0, y = 0;
+};
+
+struct TextElement : PlacedElement {
   std::string_view font;
   char orientation = '0';  // '0'..'3'
   std::uint32_t scale_x = 1, scale_y = 1;
@@ -66,9 +72,7 @@ struct TextElement {
 };
 
 /// A barcode element, linear or 2D (the 2D options are the EPL2 renderer's own reading).
-struct BarcodeElement {
-  std::string_view id;  // the substitution name of the data
-  std::uint32_t x = 0, y = 0;
+struct BarcodeElement : PlacedElement {
   std::string_view type;  // the barcode type name
   char orientation = '0';
   std::uint32_t narrow = 0, wide = 0, height = 0;  // height includes the human-readable room
@@ -81,10 +85,7 @@ struct StrokeElement {
 };
 
 /// A pic element: the picture path is the substitution of `id`.
-struct PictureElement {
-  std::string_view id;
-  std::uint32_t x = 0, y = 0;
-};
+struct PictureElement : PlacedElement {};
 
 // Each reads its attributes in template-table order, so the first failure recorded in
 // `reader` is the one the element answers with. Elements that need an id give nullopt

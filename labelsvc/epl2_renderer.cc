@@ -39,18 +39,25 @@ struct ElementContext {
   Epl2Job& job;
 };
 
+// The data of `element` for a quoted field; nullopt, with 200 recorded, when it cannot
+// stand there (the line is then never formatted).
+std::optional<std::string_view> QuotedFieldData(const PlacedElement& element,
+                                                const ElementContext& ctx, ElementReader& reader) {
+  std::string_view data = ctx.substitutions.Lookup(element.id);
+  if (FitsQuotedField(data)) return data;
+  reader.Fail(label_error::kBadJson);
+  return std::nullopt;
+}
+
 ResultCode RenderText(std::string_view element, const ElementContext& ctx) {
   ElementReader reader(element, ctx.units);
   std::optional<TextElement> text = ReadTextElement(reader);
   if (!text) return kSuccess;
-  std::string_view data = ctx.substitutions.Lookup(text->id);
-  if (!FitsQuotedField(data)) {
-    reader.Fail(label_error::kBadJson);
-    return reader.error();  // the line is never formatted
-  }
+  std::optional<std::string_view> data = QuotedFieldData(*text, ctx, reader);
+  if (!data) return reader.error();
   ctx.job.Format(epl2::kText, UL{text->x}, UL{text->y}, text->orientation, Len(text->font),
-                 text->font.data(), UL{text->scale_x}, UL{text->scale_y}, text->inverse, Len(data),
-                 data.data());
+                 text->font.data(), UL{text->scale_x}, UL{text->scale_y}, text->inverse, Len(*data),
+                 data->data());
   return reader.error();
 }
 
@@ -68,20 +75,17 @@ ResultCode RenderBarcode(std::string_view element, const ElementContext& ctx) {
   ElementReader reader(element, ctx.units);
   std::optional<BarcodeElement> barcode = ReadBarcodeElement(reader);
   if (!barcode) return kSuccess;
-  std::string_view data = ctx.substitutions.Lookup(barcode->id);
-  if (!FitsQuotedField(data)) {
-    reader.Fail(label_error::kBadJson);
-    return reader.error();
-  }
+  std::optional<std::string_view> data = QuotedFieldData(*barcode, ctx, reader);
+  if (!data) return reader.error();
   if (Is2DBarcode(barcode->type)) {
-    Append2DBarcode(*barcode, data, reader, ctx.job);
+    Append2DBarcode(*barcode, *data, reader, ctx.job);
     return reader.error();
   }
   const char human = barcode->human_readable == 'A' ? 'B' : barcode->human_readable;
   std::string_view selector = BarcodeSelector(barcode->type, OutputMode::kEpl2);
   ctx.job.Format(epl2::kLinearBarcode, UL{barcode->x}, UL{barcode->y}, barcode->orientation,
                  Len(selector), selector.data(), UL{barcode->narrow}, UL{barcode->wide},
-                 UL{barcode->height}, human, Len(data), data.data());
+                 UL{barcode->height}, human, Len(*data), data->data());
   return reader.error();
 }
 
@@ -111,25 +115,8 @@ ResultCode RenderPic(std::string_view element, const ElementContext& ctx) {
   return LoadPicture(std::string(ctx.substitutions.Lookup(picture->id)), &ctx.job);
 }
 
-using ElementRenderer = ResultCode (*)(std::string_view, const ElementContext&);
-
-struct RendererRow {
-  ElementKind kind;
-  ElementRenderer render;
-};
-
-constexpr RendererRow kRenderers[] = {
-    {ElementKind::kText, RenderText}, {ElementKind::kBarcode, RenderBarcode},
-    {ElementKind::kRect, RenderRect}, {ElementKind::kLine, RenderLine},
-    {ElementKind::kPic, RenderPic},
-};
-
-ResultCode RenderElement(const TemplateElement& element, const ElementContext& ctx) {
-  for (const RendererRow& row : kRenderers) {
-    if (row.kind == element.kind) return row.render(element.text, ctx);
-  }
-  return kSuccess;
-}
+constexpr ElementHandlers<ElementContext> kRenderers{RenderText, RenderBarcode, RenderRect,
+                                                     RenderLine, RenderPic};
 }  // namespace
 
 ResultCode RenderEpl2Label(std::string_view template_text, const SubstitutionList& substitutions,
@@ -143,7 +130,7 @@ ResultCode RenderEpl2Label(std::string_view template_text, const SubstitutionLis
   TemplateWalker walker(template_text, geometry.root.walk_start);
   TemplateElement element;
   while (walker.Next(&element)) {
-    rc = RenderElement(element, ctx);
+    rc = kRenderers.Handle(element, ctx);
     if (rc != kSuccess) return rc;
     if (job->full()) return job_full;
   }

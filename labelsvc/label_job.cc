@@ -1,6 +1,5 @@
 #include "labelsvc/label_job.h"
 
-#include "labelsvc/dymo_output.h"
 #include "labelsvc/epl2_renderer.h"
 #include "labelsvc/label_errors.h"
 #include "labelsvc/printer_units.h"
@@ -13,7 +12,7 @@ int ResolutionOf(const PrinterInfo& info) {
   return info.resolution_dpi > 0 ? info.resolution_dpi : kDefaultDpi;
 }
 
-ResultCode PrintDymo(Spooler& spooler, const LabelRequest& request, const PrinterInfo& info) {
+ResultCode PrintDymo(DymoOutput& dymo, const LabelRequest& request, const PrinterInfo& info) {
   DymoLabelJob job;
   job.dpi = ResolutionOf(info);
   ResultCode rc =
@@ -22,10 +21,8 @@ ResultCode PrintDymo(Spooler& spooler, const LabelRequest& request, const Printe
   job.template_text = *request.template_text;
   job.substitutions = request.substitutions;
   job.printer_name = request.printer_name;
-  job.printer = info;
   job.copies = request.copies;
-  job.spooler = &spooler;
-  return PrintDymoLabel(job);
+  return dymo.PrintLabel(job);
 }
 }  // namespace
 
@@ -34,7 +31,7 @@ bool IsDymoPrinter(std::string_view printer_name, std::string_view driver_name) 
          driver_name.find(kDymoMark) != std::string_view::npos;
 }
 
-ResultCode RenderLabel(Spooler& spooler, const LabelRequest& request) {
+ResultCode RenderLabel(Spooler& spooler, DymoOutput& dymo, const LabelRequest& request) {
   if (request.template_text == nullptr) return label_error::kTemplateAbsent;
   if (request.printer_name.empty()) return label_error::kPrinterNameAbsent;
   // One handle for the whole job: the printer read is the printer that gets the label.
@@ -45,7 +42,7 @@ ResultCode RenderLabel(Spooler& spooler, const LabelRequest& request) {
   if (rc != kSuccess) return rc;
   if (IsDymoPrinter(request.printer_name, info.driver_name)) {
     printer.reset();  // the DYMO output reaches the printer through its own calls
-    return PrintDymo(spooler, request, info);
+    return PrintDymo(dymo, request, info);
   }
   Epl2Job job;
   rc = RenderEpl2Label(*request.template_text, *request.substitutions, request.copies,

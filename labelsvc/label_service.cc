@@ -194,5 +194,5 @@ ResultCode LabelService::PrintPendingLabel() {
   label.printer_name = printer_name_;
   label.substitutions = &substitutions_;
   label.copies = copies_;
-  return RenderLabel(spooler_, label);
+  return RenderLabel(spooler_, dymo_, label);
 }

@@ -12,6 +12,7 @@
 #include "foundation/reply_writer.h"
 #include "foundation/serial_port.h"
 #include "foundation/spooler.h"
+#include "labelsvc/dymo_output.h"
 #include "labelsvc/substitutions.h"
 
 /// Longest paper type text.
@@ -19,9 +20,9 @@ inline constexpr std::size_t kPaperTypeCapacity = 63;
 
 class LabelService {
  public:
-  /// The spooler, ports and writer must outlive the service.
-  LabelService(Spooler& spooler, SerialPorts& ports, ReplyWriter& writer)
-      : spooler_(spooler), ports_(ports), writer_(writer) {}
+  /// The spooler, ports, DYMO output and writer must outlive the service.
+  LabelService(Spooler& spooler, SerialPorts& ports, DymoOutput& dymo, ReplyWriter& writer)
+      : spooler_(spooler), ports_(ports), dymo_(dymo), writer_(writer) {}
   LabelService(const LabelService&) = delete;
   LabelService& operator=(const LabelService&) = delete;
 
@@ -45,6 +46,7 @@ class LabelService {
 
   Spooler& spooler_;
   SerialPorts& ports_;
+  DymoOutput& dymo_;
   ReplyWriter& writer_;
 
   // Service-wide state: the first three are reset by every request; the substitution list

@@ -9,6 +9,9 @@
 #include <map>
 #include <vector>
 
+#include "labelsvc/dymo_library.h"
+#include "labelsvc/dymo_output.h"
+#include "labelsvc/label_errors.h"
 #include "labelsvc/printer_maintenance.h"
 #include "tests/fake_serial_ports.h"
 #include "tests/fake_spooler.h"
@@ -21,13 +24,38 @@ constexpr char kHeader50x30[] =
 
 std::string Reply(const std::string& status) { return "{\"status\":\"" + status + "\"}\r\n"; }
 
+// Records each DYMO label the service hands over and answers with `result`.
+class RecordingDymoOutput final : public DymoOutput {
+ public:
+  struct Label {
+    std::string printer_name;
+    std::uint32_t width = 0, height = 0, copies = 0;
+    int dpi = 0;
+    std::vector<Substitution> rows;
+  };
+
+  ResultCode PrintLabel(const DymoLabelJob& job) override {
+    const auto rows = job.substitutions->rows();
+    labels.push_back(Label{std::string(job.printer_name),
+                           job.geometry.width,
+                           job.geometry.height,
+                           job.copies,
+                           job.dpi,
+                           {rows.begin(), rows.end()}});
+    return result;
+  }
+
+  ResultCode result = kSuccess;
+  std::vector<Label> labels;
+};
+
 // The service with fake platform parts; its replies go to a pipe the fixture reads.
 class LabelServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(pipe2(pipe_, O_NONBLOCK | O_CLOEXEC), 0);
     writer_ = std::make_unique<ReplyWriter>(pipe_[1]);
-    service_ = std::make_unique<LabelService>(spooler_, ports_, *writer_);
+    service_ = std::make_unique<LabelService>(spooler_, ports_, *library_output_, *writer_);
     AddPrinter("Zebra", "Zebra GK420d", "Zebra EPL2", 203);
     WriteFileOrDie(TemplatePath(),
                    "<label unit=\"mm\" width=\"50\" height=\"30\">\r\n"
@@ -80,6 +108,9 @@ class LabelServiceTest : public ::testing::Test {
   std::map<std::string, std::size_t> seen_;
   int pipe_[2] = {-1, -1};
   std::unique_ptr<ReplyWriter> writer_;
+  // The label library built beside the tests, as the program uses it.
+  std::unique_ptr<DymoOutput> library_output_ = CreateDymoLibraryOutput(ModuleDirPath(""));
+  RecordingDymoOutput recorded_output_;
   std::unique_ptr<LabelService> service_;
 };
 
@@ -258,7 +289,7 @@ TEST_F(LabelServiceTest, GetPrintersListsLabelPrinters) {
 TEST_F(LabelServiceTest, GetPrintersWithoutLabelPrinters) {
   FakeSpooler office;
   office.AddPrinter(PrinterInfo{"Office", "HP LaserJet", "", 0, 0});
-  LabelService service(office, ports_, *writer_);
+  LabelService service(office, ports_, *library_output_, *writer_);
   char line[] = "{\"action\":\"getPrinters\"}";
   service.HandleLine(line);
   char buf[256];
@@ -382,5 +413,35 @@ TEST_F(LabelServiceTest, DymoPrinterUsesTheDymoOutput) {
                  "\",\"print\":\"1\"}"),
             Reply("Error: 0x000CA Param 'unit' in Template is absent"));
   EXPECT_TRUE(NewJobs("Shelf").empty());
+}
+TEST_F(LabelServiceTest, DymoLabelsReachTheOutputAsTheRequestSentThem) {
+  AddPrinter("Shelf", "", "DYMO LabelWriter 450", 0);  // reports no resolution
+  service_ = std::make_unique<LabelService>(spooler_, ports_, recorded_output_, *writer_);
+  const std::string request = "{\"printerName\":\"Shelf\",\"template\":\"" + TemplatePath() +
+                              "\",\"print\":\"1\",\"name\":\"price\",\"value\":\"1\\\"99\","
+                              "\"print\":\"3\",\"name\":\"price\",\"value\":\"2.99\"}";
+  EXPECT_EQ(Send(request), kSuccessReply);
+  // 50 x 30 mm in twips, the missing resolution read as 203 dpi, and the escape kept for
+  // the output to remove.
+  ASSERT_EQ(recorded_output_.labels.size(), 2u);
+  const RecordingDymoOutput::Label& first = recorded_output_.labels[0];
+  EXPECT_EQ(first.printer_name, "Shelf");
+  EXPECT_EQ(first.width, 2835u);
+  EXPECT_EQ(first.height, 1701u);
+  EXPECT_EQ(first.dpi, 203);
+  EXPECT_EQ(first.copies, 1u);
+  ASSERT_EQ(first.rows.size(), 1u);
+  EXPECT_EQ(first.rows[0].name, "price");
+  EXPECT_EQ(first.rows[0].value, "1\\\"99");
+  const RecordingDymoOutput::Label& second = recorded_output_.labels[1];
+  EXPECT_EQ(second.copies, 3u);
+  ASSERT_EQ(second.rows.size(), 1u);
+  EXPECT_EQ(second.rows[0].value, "2.99");
+  EXPECT_TRUE(NewJobs("Shelf").empty());
+
+  // The output's failure is the reply, and the request's later label is not tried.
+  recorded_output_.result = label_error::kLabelsLibraryMissing;
+  EXPECT_EQ(Send(request), Reply("Error: 0x000D6 labels.dll not found"));
+  EXPECT_EQ(recorded_output_.labels.size(), 3u);
 }
 }  // namespace

@@ -8,6 +8,8 @@
 #include "foundation/reply_writer.h"
 #include "foundation/serial_port.h"
 #include "foundation/spooler.h"
+#include "labelsvc/dymo_library.h"
+#include "labelsvc/dymo_output.h"
 #include "labelsvc/input_trace.h"
 #include "labelsvc/label_loop.h"
 #include "labelsvc/label_service.h"
@@ -19,7 +21,8 @@ int main() {
   UseRawConsoleInput(0);
   std::unique_ptr<Spooler> spooler = CreateSystemSpooler();
   std::unique_ptr<SerialPorts> ports = CreateSystemPorts();
-  LabelService service(*spooler, *ports, StdoutReplyWriter());
+  std::unique_ptr<DymoOutput> dymo = CreateDymoLibraryOutput(ModuleDirPath(""));
+  LabelService service(*spooler, *ports, *dymo, StdoutReplyWriter());
   RunLabelLoop(0, service, kTracePath);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   return 0;

@@ -20,6 +20,25 @@ struct TemplateElement {
   std::string_view text;  // from its "<" up to, not including, its "/>"
 };
 
+/// What an output does with each element kind: one handler per kind, given the element's
+/// text and the output's context, returning the element's result.
+template <typename Context>
+struct ElementHandlers {
+  using Handler = ResultCode (*)(std::string_view element, const Context& context);
+  Handler text, barcode, rect, line, pic;
+
+  [[nodiscard]] ResultCode Handle(const TemplateElement& element, const Context& context) const {
+    switch (element.kind) {
+      case ElementKind::kText: return text(element.text, context);
+      case ElementKind::kBarcode: return barcode(element.text, context);
+      case ElementKind::kRect: return rect(element.text, context);
+      case ElementKind::kLine: return line(element.text, context);
+      case ElementKind::kPic: return pic(element.text, context);
+    }
+    return kSuccess;
+  }
+};
+
 struct LabelRoot {
   LabelUnit unit = LabelUnit::kDot;
   std::string_view width;      // the width attribute's value text

@@ -30,6 +30,8 @@ class PortsBackend {
   virtual void DeviceSends(const std::string& bytes) = 0;
   /// The next `count` bytes the device received (fewer when no more arrive).
   virtual std::string DeviceReceives(std::size_t count) = 0;
+  /// The device is unplugged.
+  virtual void DeviceHangsUp() = 0;
 };
 
 class FakeBackend final : public PortsBackend {
@@ -42,6 +44,8 @@ class FakeBackend final : public PortsBackend {
     taken_ += got.size();
     return got;
   }
+  // A line that hangs up fails every read and write with EIO, as a pty does.
+  void DeviceHangsUp() override { com3_.fail_read = com3_.fail_write = OsError(EIO); }
 
  private:
   FakeSerialPorts ports_;
@@ -58,6 +62,7 @@ class PtyBackend final : public PortsBackend {
   SerialPorts& ports() override { return *ports_; }
   void DeviceSends(const std::string& bytes) override { pty_.Write(bytes); }
   std::string DeviceReceives(std::size_t count) override { return pty_.Read(count); }
+  void DeviceHangsUp() override { pty_.HangUp(); }
 
  private:
   PtyDevice pty_;
@@ -205,6 +210,19 @@ TEST_P(SerialPortContractTest, LineSettingsReadBackAsSet) {
   EXPECT_EQ(now.stop_bits, StopBits::kTwo);
   EXPECT_FALSE(now.rts_cts);
   EXPECT_FALSE(now.xon_xoff);
+}
+
+TEST_P(SerialPortContractTest, LineThatHangsUpFailsReadsAndWrites) {
+  auto port = Open(PortShare::kExclusive);
+  ASSERT_TRUE(port);
+  backend_->DeviceHangsUp();
+  char buffer[16];
+  std::size_t got = 99;
+  EXPECT_EQ(port->Read(buffer, sizeof buffer, &got), OsError(EIO));
+  EXPECT_EQ(got, 0u);
+  std::size_t written = 99;
+  EXPECT_EQ(port->Write("x", 1, &written), OsError(EIO));
+  EXPECT_EQ(written, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -161,14 +161,34 @@ TEST_P(SerialPortContractTest, HeldPortIsBusyUnlessBothOpensAreShared) {
       {PortShare::kShared, PortShare::kExclusive, OsError(EBUSY)},
       {PortShare::kShared, PortShare::kShared, kSuccess},
   };
+  std::size_t written = 0;
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.first)) + " then " +
+                 std::to_string(static_cast<int>(c.second)));
     auto held = Open(c.first);
     ASSERT_TRUE(held);
-    EXPECT_EQ(OpenResult(c.second), c.result)
-        << static_cast<int>(c.first) << " then " << static_cast<int>(c.second);
+    std::unique_ptr<SerialPort> second;
+    ResultCode rc = backend_->ports().Open("COM3", c.second, &second);
+    EXPECT_EQ(rc, c.result);
+    if (rc == kSuccess) {
+      // Shared opens coexist: both reach the device.
+      ASSERT_TRUE(second);
+      ASSERT_EQ(held->Write("a", 1, &written), kSuccess);
+      ASSERT_EQ(second->Write("b", 1, &written), kSuccess);
+      EXPECT_EQ(backend_->DeviceReceives(2), "ab");
+    } else {
+      EXPECT_EQ(ErrorText(rc), "Error: 0x10010 Device or resource busy");
+      EXPECT_FALSE(second);
+      // The holder keeps working after the refused open.
+      ASSERT_EQ(held->Write("ok", 2, &written), kSuccess);
+      EXPECT_EQ(backend_->DeviceReceives(2), "ok");
+    }
   }
-  // Every case let go of the port.
-  EXPECT_TRUE(Open(PortShare::kExclusive));
+  // Closing released the port every time.
+  auto again = Open(PortShare::kExclusive);
+  ASSERT_TRUE(again);
+  ASSERT_EQ(again->Write("z", 1, &written), kSuccess);
+  EXPECT_EQ(backend_->DeviceReceives(1), "z");
 }
 
 TEST_P(SerialPortContractTest, DeviceNamePrefixOpensTheSameLine) {
@@ -181,16 +201,25 @@ TEST_P(SerialPortContractTest, DeviceNamePrefixOpensTheSameLine) {
 }
 
 TEST_P(SerialPortContractTest, ExclusiveOpenDropsWhatArrivedBeforeASharedOpenKeepsIt) {
+  char buffer[16];
+  std::size_t got = 99;
   backend_->DeviceSends("stale");
+  {
+    auto port = Open(PortShare::kExclusive);
+    ASSERT_TRUE(port);
+    ASSERT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
+    EXPECT_EQ(got, 0u);
+  }
+  backend_->DeviceSends("kept");
   {
     auto shared = Open(PortShare::kShared);
     ASSERT_TRUE(shared);
-    EXPECT_EQ(ReadFrom(*shared, 2), "st");
+    EXPECT_EQ(ReadFrom(*shared, 2), "ke");
   }
+  // What the shared reader left is dropped too.
   auto port = Open(PortShare::kExclusive);
   ASSERT_TRUE(port);
-  char buffer[16];
-  std::size_t got = 99;
+  got = 99;
   EXPECT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
   EXPECT_EQ(got, 0u);
 }

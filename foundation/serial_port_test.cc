@@ -1,4 +1,6 @@
 // The termios backend against pseudo-terminals: the test plays the device on the master.
+// Cases that hold for any serial port (round trip, busy ports, stale input, hang-up) are in
+// tests/serial_port_contract_test.cc, which runs them on this backend and the fake.
 #include "foundation/serial_port.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +23,6 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr PortTimeouts k10ms{10, 10, 10, 10, 10};
 
 std::string ErrorText(ResultCode rc) { return formatErrorText(rc, ServiceErrorTable{}); }
-
-std::string AllByteValues() {
-  std::string bytes;
-  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
-  return bytes;
-}
 
 // Loops short reads, as the services do, until `count` bytes or a generous deadline.
 std::string ReadFromPort(SerialPort& port, std::size_t count) {
@@ -62,21 +58,6 @@ class SerialPortTest : public ::testing::Test {
   std::unique_ptr<SerialPorts> ports_ = CreateTermiosPorts();
 };
 
-TEST_F(SerialPortTest, AllByteValuesTravelBothWays) {
-  auto port = Open(PortShare::kExclusive);
-  ASSERT_TRUE(port);
-  ASSERT_EQ(port->SetTimeouts(k10ms), kSuccess);
-  const std::string bytes = AllByteValues();
-
-  std::size_t written = 0;
-  ASSERT_EQ(port->Write(bytes.data(), bytes.size(), &written), kSuccess);
-  EXPECT_EQ(written, bytes.size());
-  EXPECT_EQ(pty_.Read(bytes.size()), bytes);
-
-  pty_.Write(bytes);
-  EXPECT_EQ(ReadFromPort(*port, bytes.size()), bytes);
-}
-
 TEST_F(SerialPortTest, DeviceNamePrefixAndPlainPathOpenTheSameLine) {
   for (const char* name : {"\\\\.\\COM3", pty_.slave_path().c_str()}) {
     auto port = Open(PortShare::kExclusive, name);
@@ -85,22 +66,6 @@ TEST_F(SerialPortTest, DeviceNamePrefixAndPlainPathOpenTheSameLine) {
     ASSERT_EQ(port->Write("x", 1, &written), kSuccess);
     EXPECT_EQ(pty_.Read(1), "x") << name;
   }
-}
-
-TEST_F(SerialPortTest, SecondExclusiveOpenFailsBusy) {
-  auto first = Open(PortShare::kExclusive);
-  ASSERT_TRUE(first);
-  std::unique_ptr<SerialPort> second;
-  for (PortShare share : {PortShare::kExclusive, PortShare::kShared}) {
-    ResultCode rc = ports_->Open("COM3", share, &second);
-    EXPECT_EQ(rc, OsError(EBUSY));
-    EXPECT_EQ(ErrorText(rc), "Error: 0x10010 Device or resource busy");
-    EXPECT_FALSE(second);
-  }
-  // The holder keeps working after the refused opens.
-  std::size_t written = 0;
-  ASSERT_EQ(first->Write("ok", 2, &written), kSuccess);
-  EXPECT_EQ(pty_.Read(2), "ok");
 }
 
 TEST_F(SerialPortTest, AnotherProcessCannotOpenAHeldPort) {
@@ -116,27 +81,6 @@ TEST_F(SerialPortTest, AnotherProcessCannotOpenAHeldPort) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
-TEST_F(SerialPortTest, ClosingReleasesThePort) {
-  Open(PortShare::kExclusive).reset();
-  auto again = Open(PortShare::kExclusive);
-  ASSERT_TRUE(again);
-  std::size_t written = 0;
-  ASSERT_EQ(again->Write("z", 1, &written), kSuccess);
-  EXPECT_EQ(pty_.Read(1), "z");
-}
-
-TEST_F(SerialPortTest, SharedOpensCoexistAndKeepOutExclusive) {
-  auto a = Open(PortShare::kShared);
-  auto b = Open(PortShare::kShared);
-  ASSERT_TRUE(a && b);
-  std::size_t written = 0;
-  ASSERT_EQ(a->Write("a", 1, &written), kSuccess);
-  ASSERT_EQ(b->Write("b", 1, &written), kSuccess);
-  EXPECT_EQ(pty_.Read(2), "ab");
-  std::unique_ptr<SerialPort> exclusive;
-  EXPECT_EQ(ports_->Open("COM3", PortShare::kExclusive, &exclusive), OsError(EBUSY));
 }
 
 TEST_F(SerialPortTest, OpenFailuresCarryTheSystemError) {
@@ -208,17 +152,6 @@ TEST_F(SerialPortTest, MaxIntervalWithoutTotalReturnsWhatIsThere) {
   pty_.Write("hi");
   std::string seen = ReadFromPort(*port, 2);
   EXPECT_EQ(seen, "hi");
-}
-
-TEST_F(SerialPortTest, BytesLeftFromAnEarlierUserAreDroppedOnExclusiveOpen) {
-  pty_.Write("stale");
-  auto port = Open(PortShare::kExclusive);
-  ASSERT_TRUE(port);
-  ASSERT_EQ(port->SetTimeouts(k10ms), kSuccess);
-  char buffer[16];
-  std::size_t got = 99;
-  ASSERT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
-  EXPECT_EQ(got, 0u);
 }
 
 TEST_F(SerialPortTest, WriteThatCannotGoOutInTimeFailsWithTimeout) {

@@ -246,63 +246,8 @@ TEST_F(CupsSpoolerTest, DeliveringWhileAJobIsPendingOrProcessing) {
   EXPECT_FALSE(delivering);
 }
 
-TEST_F(CupsSpoolerTest, UnknownPrinterIsNoSuchDevice) {
-  AddRawQueue("Receipt", device_.uri());
-  std::unique_ptr<Printer> printer;
-  for (const char* name : {"NoSuchPrinter", "", "../admin", "Receipt/x"}) {
-    SCOPED_TRACE(name);
-    ResultCode rc = spooler_->OpenPrinter(name, &printer);
-    EXPECT_EQ(rc, OsError(ENODEV));
-    EXPECT_EQ(ErrorText(rc), "Error: 0x10013 No such device");
-    EXPECT_FALSE(printer);
-  }
-  EXPECT_EQ(SendRawJob(*spooler_, "NoSuchPrinter", "Job", "x"), OsError(ENODEV));
-}
-
-TEST_F(CupsSpoolerTest, PrinterRemovedAfterOpenReadsNoSuchDevice) {
-  AddRawQueue("Receipt", device_.uri());
-  auto printer = Open("Receipt");
-  ASSERT_TRUE(printer);
-  ASSERT_TRUE(server_.RemoveQueue("Receipt"));
-  std::uint32_t status = 0;
-  EXPECT_EQ(printer->GetStatus(&status), OsError(ENODEV));
-  EXPECT_EQ(printer->StartDoc("Job"), OsError(ENODEV));
-}
-
-TEST_F(CupsSpoolerTest, BracketOutOfOrderFailsAndKeepsNothing) {
-  AddRawQueue("Receipt", device_.uri());
-  auto printer = Open("Receipt");
-  ASSERT_TRUE(printer);
-  EXPECT_EQ(printer->Write("x"), OsError(EINVAL));
-  EXPECT_EQ(printer->StartPage(), OsError(EINVAL));
-  EXPECT_EQ(printer->EndPage(), OsError(EINVAL));
-  EXPECT_EQ(printer->EndDoc(), OsError(EINVAL));
-  EXPECT_OK(printer->StartDoc("Job"));
-  EXPECT_EQ(printer->StartDoc("Again"), OsError(EBUSY));
-  EXPECT_OK(printer->StartPage());
-  EXPECT_EQ(printer->StartPage(), OsError(EINVAL));
-  // Status reads still work while the document is open.
-  std::uint32_t status = 0xFFFFFFFF;
-  EXPECT_OK(printer->GetStatus(&status));
-  EXPECT_OK(printer->Write("ok"));
-  EXPECT_OK(printer->EndPage());
-  EXPECT_OK(printer->EndDoc());
-  EXPECT_EQ(device_.WaitJob(), "ok");
-}
-
-TEST_F(CupsSpoolerTest, PrinterClosedWithJobOpenCancelsIt) {
-  AddRawQueue("Receipt", device_.uri());
-  {
-    auto printer = Open("Receipt");
-    ASSERT_TRUE(printer);
-    EXPECT_OK(printer->StartDoc("Abandoned"));
-    EXPECT_OK(printer->StartPage());
-    EXPECT_OK(printer->Write("half a receipt"));
-  }
-  EXPECT_OK(SendRawJob(*spooler_, "Receipt", "Next", "next receipt"));
-  EXPECT_EQ(device_.WaitJob(), "next receipt");
-  EXPECT_TRUE(device_.TakeJobs().empty());
-}
+// Unknown and removed printers, the bracket out of order and a printer closed inside a job
+// are cases of tests/spooler_contract_test.cc, which runs them on this backend and the fake.
 
 TEST(CupsSpoolerNoServerTest, UnreachableServerGivesConnectionError) {
   const char* previous = getenv("CUPS_SERVER");

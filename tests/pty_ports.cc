@@ -77,6 +77,11 @@ PtyDevice::~PtyDevice() {
   if (master_ >= 0) close(master_);
 }
 
+void PtyDevice::HangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
 void PtyDevice::Write(const std::string& bytes) {
   std::size_t done = 0;
   const auto deadline = Clock::now() + std::chrono::seconds(10);

@@ -24,6 +24,9 @@ class PtyDevice {
   std::string Read(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
   /// Everything that arrives until the line has been quiet for `quiet`.
   std::string ReadUntilQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(200));
+  /// Closes the device side, as a device that is unplugged: the port's reads and writes
+  /// fail from then on. Write and Read must not be called afterwards.
+  void HangUp();
 
  private:
   int master_ = -1;

@@ -30,6 +30,8 @@ class PortsBackend {
   virtual void DeviceSends(const std::string& bytes) = 0;
   /// The next `count` bytes the device received (fewer when no more arrive).
   virtual std::string DeviceReceives(std::size_t count) = 0;
+  /// The device is unplugged.
+  virtual void DeviceHangsUp() = 0;
 };
 
 class FakeBackend final : public PortsBackend {
@@ -42,6 +44,8 @@ class FakeBackend final : public PortsBackend {
     taken_ += got.size();
     return got;
   }
+  // A line that hangs up fails every read and write with EIO, as a pty does.
+  void DeviceHangsUp() override { com3_.fail_read = com3_.fail_write = OsError(EIO); }
 
  private:
   FakeSerialPorts ports_;
@@ -58,6 +62,7 @@ class PtyBackend final : public PortsBackend {
   SerialPorts& ports() override { return *ports_; }
   void DeviceSends(const std::string& bytes) override { pty_.Write(bytes); }
   std::string DeviceReceives(std::size_t count) override { return pty_.Read(count); }
+  void DeviceHangsUp() override { pty_.HangUp(); }
 
  private:
   PtyDevice pty_;
@@ -156,14 +161,34 @@ TEST_P(SerialPortContractTest, HeldPortIsBusyUnlessBothOpensAreShared) {
       {PortShare::kShared, PortShare::kExclusive, OsError(EBUSY)},
       {PortShare::kShared, PortShare::kShared, kSuccess},
   };
+  std::size_t written = 0;
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.first)) + " then " +
+                 std::to_string(static_cast<int>(c.second)));
     auto held = Open(c.first);
     ASSERT_TRUE(held);
-    EXPECT_EQ(OpenResult(c.second), c.result)
-        << static_cast<int>(c.first) << " then " << static_cast<int>(c.second);
+    std::unique_ptr<SerialPort> second;
+    ResultCode rc = backend_->ports().Open("COM3", c.second, &second);
+    EXPECT_EQ(rc, c.result);
+    if (rc == kSuccess) {
+      // Shared opens coexist: both reach the device.
+      ASSERT_TRUE(second);
+      ASSERT_EQ(held->Write("a", 1, &written), kSuccess);
+      ASSERT_EQ(second->Write("b", 1, &written), kSuccess);
+      EXPECT_EQ(backend_->DeviceReceives(2), "ab");
+    } else {
+      EXPECT_EQ(ErrorText(rc), "Error: 0x10010 Device or resource busy");
+      EXPECT_FALSE(second);
+      // The holder keeps working after the refused open.
+      ASSERT_EQ(held->Write("ok", 2, &written), kSuccess);
+      EXPECT_EQ(backend_->DeviceReceives(2), "ok");
+    }
   }
-  // Every case let go of the port.
-  EXPECT_TRUE(Open(PortShare::kExclusive));
+  // Closing released the port every time.
+  auto again = Open(PortShare::kExclusive);
+  ASSERT_TRUE(again);
+  ASSERT_EQ(again->Write("z", 1, &written), kSuccess);
+  EXPECT_EQ(backend_->DeviceReceives(1), "z");
 }
 
 TEST_P(SerialPortContractTest, DeviceNamePrefixOpensTheSameLine) {
@@ -176,16 +201,25 @@ TEST_P(SerialPortContractTest, DeviceNamePrefixOpensTheSameLine) {
 }
 
 TEST_P(SerialPortContractTest, ExclusiveOpenDropsWhatArrivedBeforeASharedOpenKeepsIt) {
+  char buffer[16];
+  std::size_t got = 99;
   backend_->DeviceSends("stale");
+  {
+    auto port = Open(PortShare::kExclusive);
+    ASSERT_TRUE(port);
+    ASSERT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
+    EXPECT_EQ(got, 0u);
+  }
+  backend_->DeviceSends("kept");
   {
     auto shared = Open(PortShare::kShared);
     ASSERT_TRUE(shared);
-    EXPECT_EQ(ReadFrom(*shared, 2), "st");
+    EXPECT_EQ(ReadFrom(*shared, 2), "ke");
   }
+  // What the shared reader left is dropped too.
   auto port = Open(PortShare::kExclusive);
   ASSERT_TRUE(port);
-  char buffer[16];
-  std::size_t got = 99;
+  got = 99;
   EXPECT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
   EXPECT_EQ(got, 0u);
 }
@@ -205,6 +239,19 @@ TEST_P(SerialPortContractTest, LineSettingsReadBackAsSet) {
   EXPECT_EQ(now.stop_bits, StopBits::kTwo);
   EXPECT_FALSE(now.rts_cts);
   EXPECT_FALSE(now.xon_xoff);
+}
+
+TEST_P(SerialPortContractTest, LineThatHangsUpFailsReadsAndWrites) {
+  auto port = Open(PortShare::kExclusive);
+  ASSERT_TRUE(port);
+  backend_->DeviceHangsUp();
+  char buffer[16];
+  std::size_t got = 99;
+  EXPECT_EQ(port->Read(buffer, sizeof buffer, &got), OsError(EIO));
+  EXPECT_EQ(got, 0u);
+  std::size_t written = 99;
+  EXPECT_EQ(port->Write("x", 1, &written), OsError(EIO));
+  EXPECT_EQ(written, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -29,6 +29,8 @@ class SpoolerBackend {
   virtual bool RemovePrinter(const std::string& name) = 0;
   /// The bytes of the next job that reached a printer, in the order they arrived.
   virtual std::string NextJob() = 0;
+  /// True when every job that reached a printer has been taken by NextJob.
+  virtual bool NoFurtherJob() = 0;
 };
 
 class FakeBackend final : public SpoolerBackend {
@@ -51,6 +53,7 @@ class FakeBackend final : public SpoolerBackend {
     }
     return jobs[taken_++];
   }
+  bool NoFurtherJob() override { return taken_ == spooler_.ended_jobs().size(); }
 
  private:
   FakeSpooler spooler_;
@@ -69,6 +72,7 @@ class CupsBackend final : public SpoolerBackend {
   }
   bool RemovePrinter(const std::string& name) override { return server_.RemoveQueue(name); }
   std::string NextJob() override { return printer_.WaitJob(); }
+  bool NoFurtherJob() override { return printer_.TakeJobs().empty(); }
 
  private:
   PrivateCupsServer server_;
@@ -106,12 +110,16 @@ std::string EveryByteValue() {
   return bytes;
 }
 
-TEST_P(SpoolerContractTest, UnknownOrEmptyPrinterNameIsNoDevice) {
+TEST_P(SpoolerContractTest, UnknownPrinterIsNoSuchDevice) {
   std::unique_ptr<Printer> printer;
-  EXPECT_EQ(spooler().OpenPrinter("Nowhere", &printer), OsError(ENODEV));
-  EXPECT_EQ(spooler().OpenPrinter("", &printer), OsError(ENODEV));
-  EXPECT_EQ(printer, nullptr);
-  EXPECT_EQ(SendRawJob(spooler(), "Nowhere", "Doc", "x"), OsError(ENODEV));
+  for (const char* name : {"NoSuchPrinter", "", "../admin", "Receipt/x"}) {
+    SCOPED_TRACE(name);
+    ResultCode rc = spooler().OpenPrinter(name, &printer);
+    EXPECT_EQ(rc, OsError(ENODEV));
+    EXPECT_EQ(ErrorText(rc), "Error: 0x10013 No such device");
+    EXPECT_FALSE(printer);
+  }
+  EXPECT_EQ(SendRawJob(spooler(), "NoSuchPrinter", "Job", "x"), OsError(ENODEV));
 }
 
 TEST_P(SpoolerContractTest, PrintersAreListedByNameAndFoundWithoutRegardToCase) {
@@ -158,6 +166,9 @@ TEST_P(SpoolerContractTest, BracketCallsOutOfOrderAreRefused) {
   EXPECT_EQ(printer->EndPage(), OsError(EINVAL));
   ASSERT_EQ(printer->StartPage(), kSuccess);
   EXPECT_EQ(printer->StartPage(), OsError(EINVAL));
+  // Status reads still work while the document is open.
+  std::uint32_t status = 0xFFFFFFFF;
+  EXPECT_EQ(printer->GetStatus(&status), kSuccess);
   EXPECT_EQ(printer->Write("inside"), kSuccess);
   EXPECT_EQ(printer->EndPage(), kSuccess);
   EXPECT_EQ(printer->EndDoc(), kSuccess);  // pages are counted, not required
@@ -177,6 +188,7 @@ TEST_P(SpoolerContractTest, PrinterClosedInsideAJobPrintsNothingOfIt) {
   }
   EXPECT_EQ(SendRawJob(spooler(), "Receipt", "Next", "whole job"), kSuccess);
   EXPECT_EQ(backend_->NextJob(), "whole job");
+  EXPECT_TRUE(backend_->NoFurtherJob());
 }
 
 TEST_P(SpoolerContractTest, IdlePrinterReportsNothingAndPrinterThatGoesAwayIsNoDevice) {

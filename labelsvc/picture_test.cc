@@ -76,6 +76,33 @@ TEST(PictureTest, MalformedFilesAreRefused) {
   }
 }
 
+TEST(PictureTest, OneBitRowsKeepTheirPaddingBitsOnlyWhenSentAsStored) {
+  // 10 dots wide, stored rows (top first) A5 FF and 0F 80: six padding bits set, six clear.
+  const std::string bottom_up =
+      MakeMonoBmp(10, 2, {std::string("\xA5\xFF", 2), std::string("\x0F\x80", 2)});
+  // The same rows top-down, and the same picture with its palette white first.
+  std::string top_down =
+      MakeMonoBmp(10, -2, {std::string("\x0F\x80", 2), std::string("\xA5\xFF", 2)});
+  std::string white_first = bottom_up;
+  white_first.replace(54, 8, std::string("\xFF\xFF\xFF\0\0\0\0\0", 8));
+  for (std::size_t i = 62; i < white_first.size(); ++i) white_first[i] = ~white_first[i];
+  const struct {
+    const std::string& file;
+    std::string want;
+  } cases[] = {
+      {bottom_up, std::string("2,2,\xA5\xFF\x0F\x80\r\n", 10)},
+      {top_down, std::string("2,2,\xA5\xFF\x0F\xBF\r\n", 10)},  // decoded: padding white
+      {white_first, std::string("2,2,\xA5\xFF\x0F\xBF\r\n", 10)},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    WriteFileOrDie(dir.File("logo.bmp"), c.file);
+    Epl2Job job;
+    ASSERT_EQ(LoadPicture(dir.File("logo.bmp"), &job), kSuccess);
+    EXPECT_EQ(job.bytes(), c.want) << &c - cases;
+  }
+}
+
 TEST(PictureTest, PictureThatOutgrowsTheJobIsRefused) {
   TempDir dir;
   WriteFileOrDie(dir.File("big.bmp"), MakeMonoBmp(2048, 1100, {}));  // 281,600 bytes of rows

@@ -178,6 +178,22 @@ TEST(Image, OddWidthKeepsColumns) {
   }
 }
 
+TEST(Image, UnscaledOneBitRowsKeepTheirPaddingBits) {
+  // 10 dots wide: the top row's stored padding bits set, the bottom row's clear.
+  std::string bmp = EncodeBmp(TestPixels::FromRows({"1000000001", "0100000000"}), 1);
+  constexpr std::size_t kTopRowAt = 62 + 4;  // headers, palette, then the bottom row first
+  bmp[kTopRowAt + 1] = static_cast<char>(bmp[kTopRowAt + 1] | 0x3F);
+  std::string bytes;
+  ASSERT_EQ(RenderImage(bmp, 0, 100, Alignment::kLeft, &bytes), 0u);
+  EXPECT_EQ(bytes.substr(11), Bytes({0x80, 0x40, 0x40, 0x3F}));  // as stored, inverted
+  // Palette white first: printed as the picture shows, padding bits not printed.
+  std::string white_first = bmp;
+  white_first.replace(54, 8, std::string("\xFF\xFF\xFF\0\0\0\0\0", 8));
+  for (std::size_t i = 62; i < white_first.size(); ++i) white_first[i] = ~white_first[i];
+  ASSERT_EQ(RenderImage(white_first, 0, 100, Alignment::kLeft, &bytes), 0u);
+  EXPECT_EQ(bytes.substr(11), Bytes({0x80, 0x40, 0x40, 0x00}));
+}
+
 TEST(Image, HostileFilesAreRefused) {
   const std::string good = MakeBmp(16, 4, std::vector<std::string>(4, std::string(16, '1')));
   std::string bytes;

@@ -8,9 +8,9 @@
 #include "foundation/reply_writer.h"
 #include "foundation/serial_port.h"
 #include "foundation/spooler.h"
+#include "labelsvc/commands.h"
 #include "labelsvc/input_trace.h"
 #include "labelsvc/label_loop.h"
-#include "labelsvc/label_service.h"
 
 int main() {
   // A front-end that stopped reading must not end the service (a print job could be cut
@@ -19,7 +19,7 @@ int main() {
   UseRawConsoleInput(0);
   std::unique_ptr<Spooler> spooler = CreateSystemSpooler();
   std::unique_ptr<SerialPorts> ports = CreateSystemPorts();
-  LabelService service(*spooler, *ports, StdoutReplyWriter());
+  CommandDispatcher service(*spooler, *ports, StdoutReplyWriter());
   RunLabelLoop(0, service, kTracePath);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   return 0;

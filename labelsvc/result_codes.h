@@ -9,7 +9,7 @@
 namespace labelsvc {
 
 inline constexpr ResultCode kBadJson = 200;
-inline constexpr ResultCode kNoMemory = 201;
+inline constexpr ResultCode kNoMemoryForFile = 201;
 inline constexpr ResultCode kUnitAbsent = 202;
 inline constexpr ResultCode kUnitIncorrect = 203;
 inline constexpr ResultCode kTemplateAbsent = 204;

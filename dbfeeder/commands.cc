@@ -79,17 +79,7 @@ void SetAction(Request& request, std::string_view value) {
 }
 
 // Collects the pairs of one object in order, through the key table.
-class RequestPairs final : public PairHandler {
- public:
-  explicit RequestPairs(Request& request) : request_(request) {}
-
-  void OnPair(std::string_view key, std::string_view value) override {
-    if (const KeyEntry* entry = FindByName(kKeys, key)) entry->apply(request_, value);
-  }
-
- private:
-  Request& request_;
-};
+using RequestPairs = KeyTablePairs<Request, KeyEntry>;
 
 // The folder values of a request that was not refused, whatever its action.
 void StoreFolders(ServiceState& state, const Request& request) {
@@ -152,7 +142,7 @@ LoopAction CommandDispatcher::Dispatch(char* chunk, std::size_t /*length*/) {
 
 std::size_t CommandDispatcher::AnswerObject(char* chunk, std::size_t start) {
   Request request;
-  RequestPairs pairs(request);
+  RequestPairs pairs(kKeys, request);
   ScanResult scan = ScanObject(chunk, start, kVariant, pairs);
   std::string reply;
   if (scan.depth != 0 || scan.overflow) {

@@ -38,6 +38,12 @@ ResultCode StoreWhole(std::string_view value, std::size_t capacity, std::string*
   return kSuccess;
 }
 
+// A key whose value is stored whole in one of the state's texts.
+template <auto part, auto field, std::size_t capacity>
+ResultCode StoreInState(ServiceState& state, Request&, std::string_view value) {
+  return StoreWhole(value, capacity, &(state.*part.*field));
+}
+
 ResultCode Method(ServiceState& state, Request&, std::string_view value) {
   if (value != "GET" && value != "POST") return fetchsvc::kBadMethod;
   state.stream.method = value;
@@ -65,13 +71,8 @@ ResultCode ParamValue(ServiceState& state, Request& request, std::string_view va
 // The name and mid are only shown, so an overlong one is cut rather than refused.
 constexpr KeyEntry kKeys[] = {
     {"streamFolder",
-     [](ServiceState& state, Request&, std::string_view value) {
-       return StoreWhole(value, kFolderCapacity, &state.folders.stream);
-     }},
-    {"saveFolder",
-     [](ServiceState& state, Request&, std::string_view value) {
-       return StoreWhole(value, kFolderCapacity, &state.folders.save);
-     }},
+     &StoreInState<&ServiceState::folders, &TransferFolders::stream, kFolderCapacity>},
+    {"saveFolder", &StoreInState<&ServiceState::folders, &TransferFolders::save, kFolderCapacity>},
     {"method", &Method},
     {"progress", &Progress},
     {"name",
@@ -79,14 +80,8 @@ constexpr KeyEntry kKeys[] = {
        state.stream.name = value.substr(0, kNameCapacity);
        return kSuccess;
      }},
-    {"url",
-     [](ServiceState& state, Request&, std::string_view value) {
-       return StoreWhole(value, kUrlCapacity, &state.stream.url);
-     }},
-    {"saveAs",
-     [](ServiceState& state, Request&, std::string_view value) {
-       return StoreWhole(value, kSaveAsCapacity, &state.stream.save_as);
-     }},
+    {"url", &StoreInState<&ServiceState::stream, &StreamRequest::url, kUrlCapacity>},
+    {"saveAs", &StoreInState<&ServiceState::stream, &StreamRequest::save_as, kSaveAsCapacity>},
     {"n",
      [](ServiceState&, Request& request, std::string_view value) {
        return StoreWhole(value, kParamNameCapacity, &request.pending_name);

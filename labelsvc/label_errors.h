@@ -1,33 +1,13 @@
-// The label service's own result codes and their texts.
+// The former names of the label service's result codes (labelsvc/result_codes.h), for the
+// template, picture and DYMO sources that still use them.
 #pragma once
 
-#include "foundation/error_text.h"
-#include "foundation/result_code.h"
+#include <string>
 
-namespace label_error {
-inline constexpr ResultCode kBadJson = 200;
-inline constexpr ResultCode kNoMemory = 201;
-inline constexpr ResultCode kUnitAbsent = 202;
-inline constexpr ResultCode kUnitIncorrect = 203;
-inline constexpr ResultCode kTemplateAbsent = 204;
-inline constexpr ResultCode kPrinterNameAbsent = 205;
-inline constexpr ResultCode kBadOrientation = 206;
-inline constexpr ResultCode kBadInverse = 207;
-inline constexpr ResultCode kBadHumen = 208;
-inline constexpr ResultCode kBadXml = 209;
-inline constexpr ResultCode kWidthAbsent = 210;
-inline constexpr ResultCode kHeightAbsent = 211;
-inline constexpr ResultCode kBadPaperType = 212;
-inline constexpr ResultCode kUnknownPrinterType = 213;
-inline constexpr ResultCode kLabelsLibraryMissing = 214;
-inline constexpr ResultCode kPicNotFound = 215;
-inline constexpr ResultCode kTemplateNotFound = 216;
-inline constexpr ResultCode kFontsIniMissing = 217;
-}  // namespace label_error
+#include "labelsvc/result_codes.h"
 
-/// The table 200-217 used by formatErrorText.
-const ServiceErrorTable& LabelErrorTable();
+namespace label_error = labelsvc;
 
-/// The status text of a failed request: "Error: 0x%05lX <text>", at most 255 characters
-/// (the request's value buffer).
-[[nodiscard]] std::string LabelErrorText(ResultCode code);
+[[nodiscard]] inline std::string LabelErrorText(ResultCode code) {
+  return labelsvc::ErrorText(code);
+}

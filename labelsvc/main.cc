@@ -8,11 +8,11 @@
 #include "foundation/reply_writer.h"
 #include "foundation/serial_port.h"
 #include "foundation/spooler.h"
+#include "labelsvc/commands.h"
 #include "labelsvc/dymo_library.h"
 #include "labelsvc/dymo_output.h"
 #include "labelsvc/input_trace.h"
 #include "labelsvc/label_loop.h"
-#include "labelsvc/label_service.h"
 
 int main() {
   // A front-end that stopped reading must not end the service (a print job could be cut
@@ -22,7 +22,7 @@ int main() {
   std::unique_ptr<Spooler> spooler = CreateSystemSpooler();
   std::unique_ptr<SerialPorts> ports = CreateSystemPorts();
   std::unique_ptr<DymoOutput> dymo = CreateDymoLibraryOutput(ModuleDirPath(""));
-  LabelService service(*spooler, *ports, *dymo, StdoutReplyWriter());
+  CommandDispatcher service(*spooler, *ports, *dymo, StdoutReplyWriter());
   RunLabelLoop(0, service, kTracePath);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   return 0;

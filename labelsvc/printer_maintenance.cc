@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "labelsvc/epl2_format.h"
-#include "labelsvc/label_errors.h"
 #include "labelsvc/printer_units.h"
+#include "labelsvc/result_codes.h"
 
 namespace {
 constexpr std::string_view kStatusQuery = "^ee\r\n";
@@ -59,7 +59,7 @@ std::string MediaCommand(std::string_view paper_type, std::uint32_t thickness) {
 ResultCode SetPaper(Spooler& spooler, std::string_view printer_name, std::string_view paper_type,
                     std::uint32_t thickness) {
   std::string command = MediaCommand(paper_type, thickness);
-  if (command.empty()) return label_error::kBadPaperType;
+  if (command.empty()) return labelsvc::kBadPaperType;
   return SendRawJob(spooler, printer_name, kSetPaperDocument, command);
 }
 
@@ -120,5 +120,5 @@ ResultCode GetPrinterStatus(Spooler& spooler, SerialPorts& ports, std::string_vi
     case PortKind::kLpt: *status = kParallelPortStatus; return kSuccess;
     case PortKind::kNone: break;
   }
-  return label_error::kUnknownPrinterType;
+  return labelsvc::kUnknownPrinterType;
 }

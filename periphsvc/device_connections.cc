@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "periphsvc/printer_profile.h"
+#include "periphsvc/result_codes.h"
 #include "periphsvc/status_exchange.h"
 
 namespace {
 
 constexpr std::uint32_t kBaud = 9600;
 constexpr std::uint32_t kPortTimeoutMs = 1;
-constexpr ResultCode kUnknownDeviceType = 11;
+using periphsvc::kUnknownDeviceType;
 
 // 9600 8N1, no hardware flow control, DTR and RTS raised; XON/XOFF kept as the port had it.
 LineSettings DisplayLineSettings(LineSettings settings) {

@@ -10,10 +10,10 @@
 #include "foundation/reply_writer.h"
 #include "foundation/serial_port.h"
 #include "foundation/spooler.h"
+#include "periphsvc/commands.h"
 #include "periphsvc/customer_display.h"
 #include "periphsvc/device_connections.h"
 #include "periphsvc/network_link.h"
-#include "periphsvc/peripheral_service.h"
 
 namespace {
 
@@ -36,17 +36,15 @@ int main() {
   auto* connector = CreateSocketConnector().release();
   auto* connections = new DeviceConnections(*table, *spooler, *ports, *connector, kProfileFolder);
   auto* display = new CustomerDisplay(*connections);
-  PeripheralService service(*connections, *display, StdoutReplyWriter());
+  CommandDispatcher dispatcher(*connections, *display, StdoutReplyWriter());
   connections->RefreshDevices();
 
   ReadPolicy policy;
   policy.read_size = console ? kConsoleReadSize : kPipeReadSize;
   policy.buffer_size = kPipeReadSize;
   policy.backslash = BackslashRule::kNextLiteral;
-  RunMainLoop(0, policy, [&](char* chunk, std::size_t) {
-    service.HandleChunk(chunk);
-    return LoopAction::kContinue;
-  });
+  RunMainLoop(0, policy,
+              [&](char* chunk, std::size_t length) { return dispatcher.Dispatch(chunk, length); });
 
   std::this_thread::sleep_for(std::chrono::seconds(1));
   display->StopWorkers();

@@ -1,10 +1,9 @@
 // The command loop against fake devices: reply forms, claims, the device list, jobs.
-#include "periphsvc/peripheral_service.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "foundation/main_loop.h"
+#include "periphsvc/commands.h"
 #include "periphsvc/fake_devices.h"
 #include "tests/fake_serial_ports.h"
 #include "tests/fake_spooler.h"
@@ -59,7 +58,7 @@ class ServiceTest : public ::testing::Test {
   DeviceConnections connections_{table_, spooler_, ports_, connector_, dir_.path()};
   CustomerDisplay display_{connections_};
   ReplyWriter writer_{-1};
-  PeripheralService service_{connections_, display_, writer_};
+  CommandDispatcher service_{connections_, display_, writer_};
 };
 
 TEST_F(ServiceTest, ChunkFormsAndActions) {

@@ -2,6 +2,7 @@
 
 #include "foundation/text_file.h"
 #include "periphsvc/escpos_format.h"
+#include "periphsvc/result_codes.h"
 
 ResultCode ReceiptPrinter::PrintTextLine(DeviceRecord& record, std::string_view text,
                                          const TextStyle& style) {
@@ -25,7 +26,7 @@ ResultCode ReceiptPrinter::PrintImage(DeviceRecord& record, const std::string& p
 
 ResultCode ReceiptPrinter::PrintBarcode(DeviceRecord& record, std::string_view data,
                                         const BarcodeLayout& layout) {
-  if (!BarcodeDataFits(data, layout)) return kBarcodeDataTooLong;
+  if (!BarcodeDataFits(data, layout)) return periphsvc::kBarcodeDataTooLong;
   const std::string bytes = BarcodeBytes(data, layout);
   if (bytes.empty()) return kSuccess;
   return connections_.WriteDevice(record, bytes);

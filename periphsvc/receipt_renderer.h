@@ -33,9 +33,6 @@ struct BarcodeLayout {
   std::uint8_t text_position = 0;  // 0 none, 1 above, 2 below (1D only)
 };
 
-/// OPOS_E_ILLEGAL: a barcode element whose data its command cannot carry.
-inline constexpr ResultCode kBarcodeDataTooLong = 106;
-
 /// True when GS k's length byte holds the data of a 1D symbol: at most 255 bytes, Code
 /// 128's code set selector counted. A length taken modulo 256 would leave the rest of the
 /// data to run as commands. (2D data, at most a value's 255 bytes, always fits pL pH.)

@@ -43,9 +43,10 @@ struct KeyEntry {
 };
 
 // Copies `value` into a text field, refusing the request when it is longer than the field.
-void StoreText(std::string_view value, std::size_t capacity, std::string* field, bool* refused) {
-  if (value.size() > capacity) *refused = true;
-  field->assign(value);
+template <std::string Request::*field, std::size_t capacity>
+void StoreText(Request& request, std::string_view value) {
+  if (value.size() > capacity) request.refused = true;
+  (request.*field).assign(value);
 }
 
 void SetAction(Request& request, std::string_view value);
@@ -60,32 +61,14 @@ constexpr KeyEntry kKeys[] = {
     {"action", &SetAction},
     {"port", [](Request& r, std::string_view value) { r.port = pad::DecimalU32(value); }},
     {"baudRate", [](Request& r, std::string_view value) { r.baud = pad::DecimalU32(value); }},
-    {"string",
-     [](Request& r, std::string_view value) {
-       StoreText(value, pad::kDisplayCapacity, &r.text, &r.refused);
-     }},
-    {"account",
-     [](Request& r, std::string_view value) {
-       StoreText(value, pad::kAccountCapacity, &r.account, &r.refused);
-     }},
-    {"D/C",
-     [](Request& r, std::string_view value) {
-       StoreText(value, pad::kDcMarkCapacity, &r.dc_mark, &r.refused);
-     }},
+    {"string", &StoreText<&Request::text, pad::kDisplayCapacity>},
+    {"account", &StoreText<&Request::account, pad::kAccountCapacity>},
+    {"D/C", &StoreText<&Request::dc_mark, pad::kDcMarkCapacity>},
     {"amount", &SetAmount},
     {"engine", [](Request& r, std::string_view value) { r.engine.assign(value); }},
-    {"key",
-     [](Request& r, std::string_view value) {
-       StoreText(value, pad::kKeyCapacity, &r.key, &r.refused);
-     }},
-    {"ksn",
-     [](Request& r, std::string_view value) {
-       StoreText(value, pad::kKsnCapacity, &r.ksn, &r.refused);
-     }},
-    {"mid",
-     [](Request& r, std::string_view value) {
-       StoreText(value, pad::kMidCapacity, &r.mid, &r.refused);
-     }},
+    {"key", &StoreText<&Request::key, pad::kKeyCapacity>},
+    {"ksn", &StoreText<&Request::ksn, pad::kKsnCapacity>},
+    {"mid", &StoreText<&Request::mid, pad::kMidCapacity>},
 };
 
 // An action's work. `members` receives the reply members a success adds, each ending in
@@ -145,18 +128,8 @@ void SetAction(Request& request, std::string_view value) {
   if (const ActionEntry* entry = FindByName(kActions, value)) request.action = entry;
 }
 
-// Applies each pair through the key table; unknown keys are ignored.
-class RequestPairs final : public PairHandler {
- public:
-  explicit RequestPairs(Request& request) : request_(request) {}
-
-  void OnPair(std::string_view key, std::string_view value) override {
-    if (const KeyEntry* entry = FindByName(kKeys, key)) entry->apply(request_, value);
-  }
-
- private:
-  Request& request_;
-};
+// Collects the pairs of one object in order, through the key table.
+using RequestPairs = KeyTablePairs<Request, KeyEntry>;
 
 }  // namespace
 
@@ -173,7 +146,7 @@ ResultCode CommandDispatcher::Dispatch(char* chunk) {
 
 std::size_t CommandDispatcher::AnswerObject(char* chunk, std::size_t start, ResultCode* result) {
   Request request;
-  RequestPairs pairs(request);
+  RequestPairs pairs(kKeys, request);
   ScanResult scan = ScanObject(chunk, start, kVariant, pairs);
   ResultCode rc = kSuccess;
   std::string members;

@@ -1,6 +1,7 @@
-// The command loop of the peripheral service: the action table, the pair handler that
-// applies each key the moment its value completes, and the dispatcher that answers every
-// request object of a chunk with one reply line.
+// The command side of the peripheral service: the key table, the action table, the pair
+// handler that applies each key the moment its value completes, and the dispatcher that
+// answers every request object of a chunk with one reply line. Its extra part: elements
+// are printed or shown at their closing brace, while the object is still being scanned.
 //
 // Threading: runs on the main thread; the scroll workers share the device records (see
 // customer_display.h).
@@ -9,31 +10,28 @@
 #include <cstddef>
 #include <string>
 
-#include "foundation/error_text.h"
+#include "foundation/main_loop.h"
 #include "foundation/reply_writer.h"
 #include "periphsvc/customer_display.h"
 #include "periphsvc/device_connections.h"
 #include "periphsvc/receipt_printer.h"
 
-/// The service's code table (codes 1-11 and 101-116).
-const ServiceErrorTable& PeripheralErrorTable();
-
-class PeripheralService {
+class CommandDispatcher {
  public:
   /// Everything passed in must outlive the service.
-  PeripheralService(DeviceConnections& connections, CustomerDisplay& display, ReplyWriter& writer);
+  CommandDispatcher(DeviceConnections& connections, CustomerDisplay& display, ReplyWriter& writer);
 
   /// Answers every request object of a NUL-terminated, writable chunk.
-  void HandleChunk(char* chunk);
+  LoopAction Dispatch(char* chunk, std::size_t length);
 
   /// The reply line of the object at `start`, and the index where its scan stopped.
-  /// Exposed for tests; HandleChunk writes these lines.
+  /// Exposed for tests; Dispatch writes these lines.
   std::string AnswerObject(char* chunk, std::size_t start, std::size_t* next);
 
   std::size_t current_device() const { return current_; }
 
  private:
-  friend class RequestHandler;
+  friend class RequestPairs;
 
   DeviceConnections& connections_;
   CustomerDisplay& display_;

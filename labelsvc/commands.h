@@ -1,6 +1,8 @@
-// The label service's request handling: the keys of a request take effect in their order,
-// the action runs at the end of the request, then the pending label prints, and one reply
-// line is written per request.
+// The command side of the label service: the keys of a request take effect in their order
+// through the key table, the action from the action table runs at the end of the request,
+// then the pending label prints, and one reply line is written per request. Its extra
+// part: after a "print" pair the scanner keeps backslashes (RequestPairs'
+// BackslashOverride) until the label is closed.
 //
 // Threading: single thread; one request at a time.
 #pragma once
@@ -18,30 +20,27 @@
 /// Longest paper type text.
 inline constexpr std::size_t kPaperTypeCapacity = 63;
 
-class LabelService {
+class CommandDispatcher {
  public:
   /// The spooler, ports, DYMO output and writer must outlive the service.
-  LabelService(Spooler& spooler, SerialPorts& ports, DymoOutput& dymo, ReplyWriter& writer)
+  CommandDispatcher(Spooler& spooler, SerialPorts& ports, DymoOutput& dymo, ReplyWriter& writer)
       : spooler_(spooler), ports_(ports), dymo_(dymo), writer_(writer) {}
-  LabelService(const LabelService&) = delete;
-  LabelService& operator=(const LabelService&) = delete;
+  CommandDispatcher(const CommandDispatcher&) = delete;
+  CommandDispatcher& operator=(const CommandDispatcher&) = delete;
 
   /// Answers every request object of `line` (writable, NUL-terminated), in order; a line
   /// without any object gets the success reply.
-  void HandleLine(char* line);
+  void Dispatch(char* line);
   /// Answers a line that outgrew the line buffer: 200 "Bad JSON format", nothing done.
   void AnswerOverlongLine();
 
  private:
-  friend class LabelPairHandler;
+  friend class RequestPairs;
   struct Request;
 
-  std::size_t AnswerRequest(char* line, std::size_t start);
-  void ApplyPair(Request& request, std::string_view key, std::string_view value);
-  void OnAction(Request& request, std::string_view value);
+  std::size_t AnswerObject(char* line, std::size_t start);
   void OnTemplate(Request& request, std::string_view value);
   void OnPrint(Request& request, std::string_view value);
-  void RunEndAction(Request& request);
   [[nodiscard]] ResultCode PrintPendingLabel();
 
   Spooler& spooler_;

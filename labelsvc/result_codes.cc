@@ -1,7 +1,8 @@
-#include "labelsvc/label_errors.h"
+#include "labelsvc/result_codes.h"
 
 #include <array>
 
+namespace labelsvc {
 namespace {
 constexpr std::size_t kErrorTextCapacity = 255;
 
@@ -27,11 +28,13 @@ constexpr std::array<ErrorEntry, 18> kEntries{{
 }};
 }  // namespace
 
-const ServiceErrorTable& LabelErrorTable() {
+const ServiceErrorTable& ErrorTable() {
   static const ServiceErrorTable table{kEntries, nullptr};
   return table;
 }
 
-std::string LabelErrorText(ResultCode code) {
-  return formatErrorText(code, LabelErrorTable(), kErrorTextCapacity);
+std::string ErrorText(ResultCode code) {
+  return formatErrorText(code, ErrorTable(), kErrorTextCapacity);
 }
+
+}  // namespace labelsvc

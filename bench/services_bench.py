@@ -3,8 +3,10 @@
 idle periphsvc uses once its display stopped scrolling.
 
   start-up : spawn to the first reply line (a request every service answers at once); cat
-             echoes one line. Medians over --runs, the programs taking turns; each start
-             waits until the print server has drawn the jobs printed before it.
+             echoes one line, and so does cups_echo, which links libcups as periphsvc and
+             labelsvc do (their floor when they map it at start). Medians over --runs, the
+             programs taking turns; each start waits until the print server has drawn the
+             jobs printed before it.
   memory   : VmRSS, VmHWM and RssAnon (private memory) from /proc/PID/status, idle after the
              first reply, and after one typical request:
                dbfeeder  initialize (creates a keyed database)
@@ -168,7 +170,8 @@ def main():
         url = f"http://127.0.0.1:{server.server_address[1]}/file.bin"
         env = dict(os.environ, CUPS_SERVER=lab.cups_server, POS_PORTS_DIR=ports)
 
-        programs = {"cat": (shutil.which("cat"), lambda w: [])}
+        programs = {"cat": (shutil.which("cat"), lambda w: []),
+                    "cups_echo": (os.path.join(bin_dir, "cups_echo"), lambda w: [])}
         typical = {"dbfeeder": dbfeeder_request, "labelsvc": labelsvc_request,
                    "periphsvc": periphsvc_request, "pinpadsvc": pinpadsvc_request,
                    "fetchsvc": lambda w: fetchsvc_request(w, url)}

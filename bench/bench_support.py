@@ -18,7 +18,8 @@ class PrintLab:
     `queues` are print_lab --queue descriptions; none gives its receipt and label printer."""
 
     def __init__(self, bin_dir, folder, queues=()):
-        args = [os.path.join(bin_dir, "print_lab"), os.path.join(folder, "jobs"), "--until-signal"]
+        self.jobs = os.path.join(folder, "jobs")
+        args = [os.path.join(bin_dir, "print_lab"), self.jobs, "--until-signal"]
         for queue in queues:
             args += ["--queue", queue]
         self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -33,6 +34,18 @@ class PrintLab:
                 return
         self.stop()
         sys.exit("print_lab did not start:\n" + "".join(seen))
+
+    def wait_pictures(self, count, timeout=30.0):
+        """Waits until the lab has drawn `count` job pictures in all: drawing one keeps a core
+        busy for a while after the job was printed."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.isdir(self.jobs) and sum(
+                    name.endswith(".png") and not name.startswith(".")
+                    for name in os.listdir(self.jobs)) >= count:
+                return
+            time.sleep(0.02)
+        sys.exit(f"print_lab drew fewer than {count} job pictures")
 
     def stop(self):
         if self.proc.poll() is None:

@@ -3,7 +3,10 @@
 idle periphsvc uses once its display stopped scrolling.
 
   start-up : spawn to the first reply line (a request every service answers at once); cat
-             echoes one line. Medians over --runs, the programs taking turns.
+             echoes one line, and so does cups_echo, which links libcups as periphsvc and
+             labelsvc do (their floor when they map it at start). Medians over --runs, the
+             programs taking turns; each start waits until the print server has drawn the
+             jobs printed before it.
   memory   : VmRSS, VmHWM and RssAnon (private memory) from /proc/PID/status, idle after the
              first reply, and after one typical request:
                dbfeeder  initialize (creates a keyed database)
@@ -167,18 +170,25 @@ def main():
         url = f"http://127.0.0.1:{server.server_address[1]}/file.bin"
         env = dict(os.environ, CUPS_SERVER=lab.cups_server, POS_PORTS_DIR=ports)
 
-        programs = {"cat": (shutil.which("cat"), lambda w: [])}
+        programs = {"cat": (shutil.which("cat"), lambda w: []),
+                    "cups_echo": (os.path.join(bin_dir, "cups_echo"), lambda w: [])}
         typical = {"dbfeeder": dbfeeder_request, "labelsvc": labelsvc_request,
                    "periphsvc": periphsvc_request, "pinpadsvc": pinpadsvc_request,
                    "fetchsvc": lambda w: fetchsvc_request(w, url)}
         for name, request in typical.items():
             programs[name] = (os.path.join(bin_dir, name), request)
 
+        printing = {"labelsvc", "periphsvc"}  # their typical request prints one job
         results = {name: [] for name in programs}
+        printed = 0
         for _ in range(args.runs):
             for name, (program, request) in programs.items():
+                # The print server draws each job after it was printed; the next start-up
+                # is measured once that work is done, not beside it.
+                lab.wait_pictures(printed)
                 work = tempfile.mkdtemp(dir=root)
                 results[name].append(run_once(program, work, env, request(work)))
+                printed += name in printing
 
         cat_startup = median([r[0] for r in results["cat"]])
         print(f"medians of {args.runs} runs; memory in KiB (idle -> after a typical request)")

@@ -1,4 +1,5 @@
-// The real program over pipes: line joining, overlong lines, the trace file and the exit.
+// The real program over pipes: line joining, overlong lines, the trace file and the exit,
+// and the print server's error when there is none.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -6,6 +7,7 @@
 #include "foundation/ini_profile.h"
 #include "tests/service_process.h"
 #include "tests/test_paths.h"
+#include "tests/windows_target.h"
 
 namespace {
 constexpr char kSuccessReply[] = "{\"status\":\"success\"}\r\n";
@@ -72,5 +74,18 @@ TEST_F(LabelProcessTest, FrontEndThatStoppedReadingDoesNotEndTheService) {
   service_->CloseInput();
   EXPECT_EQ(service_->WaitExit(), 0);
   EXPECT_EQ(GetProfileString(trace, "0", "0", "?"), "{\"action\":\"later\"}\\r\\n");
+}
+
+TEST_F(LabelProcessTest, PrinterRequestsWithoutAPrintServerGiveTheConnectionError) {
+  if (TestingWindowsPrograms()) GTEST_SKIP() << "the error comes from the Linux spooler";
+  // The print server's client library is loaded by the first request that needs it; that
+  // request fails as every later one does.
+  for (const char* request :
+       {"{\"action\":\"getPrinters\"}\r\n", "{\"action\":\"getPrinters\"}\r\n",
+        "{\"printerName\":\"Zebra\",\"action\":\"getStatus\"}\r\n"}) {
+    service_->Write(request);
+    EXPECT_EQ(service_->ReadLine(), "{\"status\":\"Error: 0x1006F Connection refused\"}\r\n")
+        << request;
+  }
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/test_pictures.h"
 #include "periphsvc/test_bitmap.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
@@ -203,6 +204,12 @@ TEST_F(ReceiptProcessTest, ImagesAreScaledToThePrintableWidth) {
   EXPECT_EQ(Print("Plain", kDefaultInit, "{\"type\":\"img\",\"img\":\"wide.bmp\"}"),
             "\x1B\x61\x00\x1D\x76\x30\x30\x10\x00\x02\x00"s + std::string(16, '\xFF') + "\x80"s +
                 std::string(15, '\0'));
+  // The same picture as a PNG: the program reads PNG through a library it loads on first
+  // use, and prints the same bytes.
+  WriteFileOrDie(work_.File("wide.png"), EncodePng(TestPixels::FromRows(wide)));
+  EXPECT_EQ(
+      Print("Kitchen", kEpsonInit, "{\"type\":\"img\",\"img\":\"wide.png\",\"align\":\"center\"}"),
+      scaled);
 }
 
 TEST_F(ReceiptProcessTest, AFifoAsImageIsRefusedWithoutBlocking) {

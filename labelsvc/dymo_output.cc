@@ -12,8 +12,8 @@
 #include "labelsvc/dymo_library.h"
 #include "labelsvc/dymo_objects.h"
 #include "labelsvc/element_reader.h"
-#include "labelsvc/label_errors.h"
 #include "labelsvc/picture.h"
+#include "labelsvc/result_codes.h"
 #include "labelsvc/substitutions.h"
 #include "labelsvc/template_walker.h"
 
@@ -105,7 +105,7 @@ class DymoLibraryOutput final : public DymoOutput {
     substitutions_ = *job.substitutions;
     for (Substitution& row : substitutions_.mutable_rows()) row.value = UnescapeValue(row.value);
 
-    if (library_.Bind(&sdk_) != kSuccess) return label_error::kLabelsLibraryMissing;
+    if (library_.Bind(&sdk_) != kSuccess) return labelsvc::kLabelsLibraryMissing;
     std::uint32_t width = job.geometry.width, height = job.geometry.height;
     builder_.Prepare(module_dir_, &width, &height);
 

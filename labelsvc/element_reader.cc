@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "labelsvc/label_errors.h"
+#include "labelsvc/result_codes.h"
 #include "labelsvc/template_walker.h"
 
 namespace {
@@ -27,7 +27,7 @@ char InverseChar(ElementReader& reader) {
   std::optional<char> c = reader.FirstChar("inverse");
   if (!c || *c == 'N') return 'N';
   if (*c == 'Y' || *c == 'R') return 'R';
-  reader.Fail(label_error::kBadInverse);
+  reader.Fail(labelsvc::kBadInverse);
   return 'N';
 }
 
@@ -36,7 +36,7 @@ char HumanReadableChar(ElementReader& reader) {
   std::optional<char> c = reader.FirstChar("humen");
   if (!c || *c == 'Y') return 'B';
   if (*c == 'N' || *c == 'B' || *c == 'A') return *c;
-  reader.Fail(label_error::kBadHumen);
+  reader.Fail(labelsvc::kBadHumen);
   return 'B';
 }
 
@@ -66,7 +66,7 @@ std::optional<std::string_view> ElementReader::CheckedText(const Attribute& attr
                                                            std::size_t capacity) {
   if (attribute.state == AttributeState::kAbsent) return std::nullopt;
   if (attribute.state == AttributeState::kUnterminated || attribute.value.size() > capacity) {
-    Fail(label_error::kBadXml);
+    Fail(labelsvc::kBadXml);
     return std::string_view{};
   }
   return attribute.value;
@@ -77,12 +77,12 @@ std::uint32_t ElementReader::Length(std::string_view name, std::uint32_t fallbac
   Attribute attribute = FindAttribute(element_, name);
   if (attribute.state == AttributeState::kAbsent) return fallback;
   if (attribute.state == AttributeState::kUnterminated) {
-    Fail(label_error::kBadXml);
+    Fail(labelsvc::kBadXml);
     return fallback;
   }
   std::optional<std::uint32_t> units = ToPrinterUnits(attribute.value, extra, units_);
   if (!units) {
-    Fail(label_error::kBadXml);
+    Fail(labelsvc::kBadXml);
     return fallback;
   }
   return *units;
@@ -90,7 +90,7 @@ std::uint32_t ElementReader::Length(std::string_view name, std::uint32_t fallbac
 
 std::uint32_t ElementReader::LengthOf(std::string_view value) {
   std::optional<std::uint32_t> units = ToPrinterUnits(value, {}, units_);
-  if (!units) Fail(label_error::kBadXml);
+  if (!units) Fail(labelsvc::kBadXml);
   return units.value_or(0);
 }
 
@@ -99,7 +99,7 @@ std::uint32_t ElementReader::Count(std::string_view name, std::uint32_t fallback
   if (!text) return fallback;
   std::int64_t v = ParseInteger(*text);
   if (v < 0 || v > kMaxCount) {
-    Fail(label_error::kBadXml);
+    Fail(labelsvc::kBadXml);
     return fallback;
   }
   return static_cast<std::uint32_t>(v);
@@ -116,7 +116,7 @@ char ElementReader::Orientation(bool* present) {
     if (present) *present = true;
     return row.code;
   }
-  Fail(label_error::kBadOrientation);
+  Fail(labelsvc::kBadOrientation);
   return '0';
 }
 

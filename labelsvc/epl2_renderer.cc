@@ -6,8 +6,8 @@
 #include "labelsvc/barcode_2d_options.h"
 #include "labelsvc/barcode_types.h"
 #include "labelsvc/element_reader.h"
-#include "labelsvc/label_errors.h"
 #include "labelsvc/picture.h"
+#include "labelsvc/result_codes.h"
 #include "labelsvc/template_walker.h"
 
 namespace {
@@ -45,7 +45,7 @@ std::optional<std::string_view> QuotedFieldData(const PlacedElement& element,
                                                 const ElementContext& ctx, ElementReader& reader) {
   std::string_view data = ctx.substitutions.Lookup(element.id);
   if (FitsQuotedField(data)) return data;
-  reader.Fail(label_error::kBadJson);
+  reader.Fail(labelsvc::kBadJson);
   return std::nullopt;
 }
 

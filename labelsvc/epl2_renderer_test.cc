@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "labelsvc/label_errors.h"
+#include "labelsvc/result_codes.h"
 
 namespace {
 constexpr char kHeader50x30[] =
@@ -37,7 +37,7 @@ Rendered Render(const std::string& text, const SubstitutionList& subs = {},
 // The element lines of a successful job, without header and P line.
 std::string Body(const std::string& element, const SubstitutionList& subs = {}) {
   Rendered r = Render(Template(element), subs);
-  EXPECT_EQ(r.rc, kSuccess) << LabelErrorText(r.rc) << " for " << element;
+  EXPECT_EQ(r.rc, kSuccess) << labelsvc::ErrorText(r.rc) << " for " << element;
   if (r.rc != kSuccess || r.bytes.size() < sizeof kHeader50x30 + 3) return "<failed>";
   return r.bytes.substr(sizeof kHeader50x30 - 1, r.bytes.size() - (sizeof kHeader50x30 - 1) - 4);
 }
@@ -71,23 +71,22 @@ TEST(Epl2RendererTest, RootErrors) {
     std::string text;
     ResultCode rc;
   } cases[] = {
-      {"<label width=\"50\" height=\"30\">", label_error::kUnitAbsent},
-      {"<label unit=\"cm\" width=\"50\" height=\"30\">", label_error::kUnitIncorrect},
-      {"<label unit=\"MM\" width=\"50\" height=\"30\">", label_error::kUnitIncorrect},
-      {"<label unit=\"mm\" width=\"50\" height=\"30\"", label_error::kBadXml},  // no ">"
-      {"<label unit=\"mm\" height=\"30\">", label_error::kWidthAbsent},
-      {"<label unit=\"mm\" width=\"50\">", label_error::kHeightAbsent},
+      {"<label width=\"50\" height=\"30\">", labelsvc::kUnitAbsent},
+      {"<label unit=\"cm\" width=\"50\" height=\"30\">", labelsvc::kUnitIncorrect},
+      {"<label unit=\"MM\" width=\"50\" height=\"30\">", labelsvc::kUnitIncorrect},
+      {"<label unit=\"mm\" width=\"50\" height=\"30\"", labelsvc::kBadXml},  // no ">"
+      {"<label unit=\"mm\" height=\"30\">", labelsvc::kWidthAbsent},
+      {"<label unit=\"mm\" width=\"50\">", labelsvc::kHeightAbsent},
       // The root's attributes must stand before the first ">".
       {"<?xml version=\"1.0\"?><label unit=\"mm\" width=\"50\" height=\"30\">",
-       label_error::kWidthAbsent},
-      {"<label unit=\"mm", label_error::kBadXml},  // unit unterminated
-      {"<label unit=\"mm\" width=\"50> height=\"30\">",
-       label_error::kBadXml},  // width unterminated
-      {"<label unit=\"mm\" width=\"-50\" height=\"30\">", label_error::kBadXml},
-      {"<label unit=\"dot\" width=\"4294967296\" height=\"30\">", label_error::kBadXml},
+       labelsvc::kWidthAbsent},
+      {"<label unit=\"mm", labelsvc::kBadXml},                               // unit unterminated
+      {"<label unit=\"mm\" width=\"50> height=\"30\">", labelsvc::kBadXml},  // width unterminated
+      {"<label unit=\"mm\" width=\"-50\" height=\"30\">", labelsvc::kBadXml},
+      {"<label unit=\"dot\" width=\"4294967296\" height=\"30\">", labelsvc::kBadXml},
       {"<label unit=\"mm\" width=\"1" + std::string(400, '0') + "\" height=\"30\">",
-       label_error::kBadXml},
-      {"", label_error::kUnitAbsent},
+       labelsvc::kBadXml},
+      {"", labelsvc::kUnitAbsent},
   };
   for (const Case& c : cases) EXPECT_EQ(Render(c.text).rc, c.rc) << c.text;
 }
@@ -164,32 +163,32 @@ TEST(Epl2RendererTest, ElementErrorsStopTheWalk) {
     std::string element;
     ResultCode rc;
   } cases[] = {
-      {"<text id=\"t\" orientation=\"45\"/>", label_error::kBadOrientation},
-      {"<barcode id=\"t\" orientation=\"-90\"/>", label_error::kBadOrientation},
-      {"<barcode id=\"q\" code=\"2DQR\" orientation=\"45\"/>", label_error::kBadOrientation},
-      {"<text id=\"t\" inverse=\"X\"/>", label_error::kBadInverse},
-      {"<text id=\"t\" inverse=\"\"/>", label_error::kBadInverse},
-      {"<barcode id=\"t\" humen=\"Z\"/>", label_error::kBadHumen},
-      {"<text id=\"t x=\"1\"/>", kSuccess},  // the id runs to the next quote: it is "t x="
-      {"<text id=\"t\" x=\"1/>", label_error::kBadXml},     // value without its quote
-      {"<text id=\"t\" x=\"-1\"/>", label_error::kBadXml},  // negative length
-      {"<rect endX=\"-0.5\" />", label_error::kBadXml},
-      {"<text id=\"t\" scaleX=\"-2\"/>", label_error::kBadXml},
-      {"<text id=\"t\" scaleY=\"99999999999\"/>", label_error::kBadXml},
-      {"<text id=\"t\" font=\"" + std::string(64, 'f') + "\"/>", label_error::kBadXml},
-      {"<text id=\"" + std::string(256, 'i') + "\"/>", label_error::kBadXml},
-      {"<barcode id=\"q\" code=\"" + std::string(64, 'C') + "\"/>", label_error::kBadXml},
+      {"<text id=\"t\" orientation=\"45\"/>", labelsvc::kBadOrientation},
+      {"<barcode id=\"t\" orientation=\"-90\"/>", labelsvc::kBadOrientation},
+      {"<barcode id=\"q\" code=\"2DQR\" orientation=\"45\"/>", labelsvc::kBadOrientation},
+      {"<text id=\"t\" inverse=\"X\"/>", labelsvc::kBadInverse},
+      {"<text id=\"t\" inverse=\"\"/>", labelsvc::kBadInverse},
+      {"<barcode id=\"t\" humen=\"Z\"/>", labelsvc::kBadHumen},
+      {"<text id=\"t x=\"1\"/>", kSuccess},           // the id runs to the next quote: it is "t x="
+      {"<text id=\"t\" x=\"1/>", labelsvc::kBadXml},  // value without its quote
+      {"<text id=\"t\" x=\"-1\"/>", labelsvc::kBadXml},  // negative length
+      {"<rect endX=\"-0.5\" />", labelsvc::kBadXml},
+      {"<text id=\"t\" scaleX=\"-2\"/>", labelsvc::kBadXml},
+      {"<text id=\"t\" scaleY=\"99999999999\"/>", labelsvc::kBadXml},
+      {"<text id=\"t\" font=\"" + std::string(64, 'f') + "\"/>", labelsvc::kBadXml},
+      {"<text id=\"" + std::string(256, 'i') + "\"/>", labelsvc::kBadXml},
+      {"<barcode id=\"q\" code=\"" + std::string(64, 'C') + "\"/>", labelsvc::kBadXml},
       {"<barcode id=\"q\" code=\"2DQR\" mode=\"" + std::string(127, 'm') + "\"/>",
-       label_error::kBadXml},
-      {"<barcode id=\"q\" code=\"2DAztec\" standartBar=\"a\"b/>", label_error::kBadXml},
-      {"<pic id=\"/nonexistent/logo.bmp\"/>", label_error::kPicNotFound},
+       labelsvc::kBadXml},
+      {"<barcode id=\"q\" code=\"2DAztec\" standartBar=\"a\"b/>", labelsvc::kBadXml},
+      {"<pic id=\"/nonexistent/logo.bmp\"/>", labelsvc::kPicNotFound},
       {"<pic id=\"/\"/>", OsError(EISDIR)},
   };
   for (const Case& c : cases) {
     // A bad element first: the text after it is never examined.
     Rendered r = Render(Template(c.element + "<text id=\"after\" orientation=\"45\"/>"));
-    ResultCode expected = c.rc == kSuccess ? label_error::kBadOrientation : c.rc;
-    EXPECT_EQ(r.rc, expected) << c.element << ": " << LabelErrorText(r.rc);
+    ResultCode expected = c.rc == kSuccess ? labelsvc::kBadOrientation : c.rc;
+    EXPECT_EQ(r.rc, expected) << c.element << ": " << labelsvc::ErrorText(r.rc);
   }
 }
 
@@ -218,7 +217,7 @@ TEST(Epl2RendererTest, DataThatWouldLeaveItsQuotedFieldIsRefused) {
     ASSERT_TRUE(subs.SetValue(c.value));
     for (const std::string& element : elements) {
       Rendered r = Render(Template(element), subs);
-      EXPECT_EQ(r.rc, c.taken ? kSuccess : label_error::kBadJson) << element << " " << c.value;
+      EXPECT_EQ(r.rc, c.taken ? kSuccess : labelsvc::kBadJson) << element << " " << c.value;
       if (c.taken) {
         EXPECT_NE(r.bytes.find(",\"" + c.value + "\"\r\n"), std::string::npos) << r.bytes;
       }
@@ -257,7 +256,7 @@ TEST(Epl2RendererTest, HostileTemplatesEndCleanly) {
   };
   for (const std::string& text : cases) {
     Rendered r = Render(text);
-    EXPECT_TRUE(r.rc == kSuccess || r.rc == label_error::kUnitAbsent) << LabelErrorText(r.rc);
+    EXPECT_TRUE(r.rc == kSuccess || r.rc == labelsvc::kUnitAbsent) << labelsvc::ErrorText(r.rc);
   }
 }
 }  // namespace

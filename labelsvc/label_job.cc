@@ -1,8 +1,8 @@
 #include "labelsvc/label_job.h"
 
 #include "labelsvc/epl2_renderer.h"
-#include "labelsvc/label_errors.h"
 #include "labelsvc/printer_units.h"
+#include "labelsvc/result_codes.h"
 
 namespace {
 constexpr std::string_view kDymoMark = "DYMO";
@@ -32,8 +32,8 @@ bool IsDymoPrinter(std::string_view printer_name, std::string_view driver_name) 
 }
 
 ResultCode RenderLabel(Spooler& spooler, DymoOutput& dymo, const LabelRequest& request) {
-  if (request.template_text == nullptr) return label_error::kTemplateAbsent;
-  if (request.printer_name.empty()) return label_error::kPrinterNameAbsent;
+  if (request.template_text == nullptr) return labelsvc::kTemplateAbsent;
+  if (request.printer_name.empty()) return labelsvc::kPrinterNameAbsent;
   // One handle for the whole job: the printer read is the printer that gets the label.
   std::unique_ptr<Printer> printer;
   PrinterInfo info;

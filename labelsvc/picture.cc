@@ -5,7 +5,7 @@
 
 #include "foundation/halftone.h"
 #include "foundation/text_file.h"
-#include "labelsvc/label_errors.h"
+#include "labelsvc/result_codes.h"
 
 ResultCode ParseMonoBitmap(std::string_view file, BmpLayout* bitmap) {
   // Top-down files have always printed through their decoded picture, padding bits white.
@@ -68,7 +68,7 @@ ResultCode LoadPicture(const std::string& path, Epl2Job* job, std::uint32_t* wid
                        std::uint32_t* height) {
   std::string file;
   ResultCode rc = ReadTextFile(path, &file);
-  if (rc == OsError(ENOENT)) return label_error::kPicNotFound;
+  if (rc == OsError(ENOENT)) return labelsvc::kPicNotFound;
   if (rc != kSuccess) return rc;
   try {
     return DecodeAndAppend(file, job, width, height);

@@ -7,7 +7,7 @@
 
 #include "foundation/test_pictures.h"
 #include "labelsvc/epl2_renderer.h"
-#include "labelsvc/label_errors.h"
+#include "labelsvc/result_codes.h"
 #include "labelsvc/test_bitmaps.h"
 #include "tests/test_paths.h"
 
@@ -44,7 +44,7 @@ TEST(PictureTest, LoadPictureReportsSize) {
   ASSERT_EQ(LoadPicture(dir.File("p.bmp"), nullptr, &width, &height), kSuccess);
   EXPECT_EQ(width, 33u);
   EXPECT_EQ(height, 3u);
-  EXPECT_EQ(LoadPicture(dir.File("missing.bmp"), nullptr), label_error::kPicNotFound);
+  EXPECT_EQ(LoadPicture(dir.File("missing.bmp"), nullptr), labelsvc::kPicNotFound);
 }
 
 TEST(PictureTest, MalformedFilesAreRefused) {

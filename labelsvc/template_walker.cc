@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "labelsvc/label_errors.h"
+#include "labelsvc/result_codes.h"
 
 namespace {
 struct ElementStart {
@@ -44,7 +44,7 @@ ResultCode ReadRootLength(std::string_view root_tag, std::string_view name, Resu
                           std::string_view* value) {
   Attribute attribute = FindAttribute(root_tag, name);
   if (attribute.state == AttributeState::kAbsent) return absent;
-  if (attribute.state == AttributeState::kUnterminated) return label_error::kBadXml;
+  if (attribute.state == AttributeState::kUnterminated) return labelsvc::kBadXml;
   *value = attribute.value;
   return kSuccess;
 }
@@ -52,18 +52,18 @@ ResultCode ReadRootLength(std::string_view root_tag, std::string_view name, Resu
 
 ResultCode ReadLabelRoot(std::string_view text, LabelRoot* root) {
   Attribute unit = FindAttribute(text, "unit");
-  if (unit.state == AttributeState::kAbsent) return label_error::kUnitAbsent;
-  if (unit.state == AttributeState::kUnterminated) return label_error::kBadXml;
+  if (unit.state == AttributeState::kAbsent) return labelsvc::kUnitAbsent;
+  if (unit.state == AttributeState::kUnterminated) return labelsvc::kBadXml;
   std::optional<LabelUnit> parsed = ParseLabelUnit(unit.value);
-  if (!parsed) return label_error::kUnitIncorrect;
+  if (!parsed) return labelsvc::kUnitIncorrect;
   root->unit = *parsed;
 
   std::size_t tag_end = text.find('>');
-  if (tag_end == std::string_view::npos) return label_error::kBadXml;
+  if (tag_end == std::string_view::npos) return labelsvc::kBadXml;
   std::string_view root_tag = text.substr(0, tag_end);
-  ResultCode rc = ReadRootLength(root_tag, "width", label_error::kWidthAbsent, &root->width);
+  ResultCode rc = ReadRootLength(root_tag, "width", labelsvc::kWidthAbsent, &root->width);
   if (rc != kSuccess) return rc;
-  rc = ReadRootLength(root_tag, "height", label_error::kHeightAbsent, &root->height);
+  rc = ReadRootLength(root_tag, "height", labelsvc::kHeightAbsent, &root->height);
   if (rc != kSuccess) return rc;
   root->walk_start = root_tag.find(" height=\"");
   return kSuccess;
@@ -112,7 +112,7 @@ ResultCode ReadLabelGeometry(std::string_view text, OutputMode mode, int dpi,
   geometry->units = UnitContext{geometry->root.unit, mode, dpi};
   std::optional<std::uint32_t> width = ToPrinterUnits(geometry->root.width, {}, geometry->units);
   std::optional<std::uint32_t> height = ToPrinterUnits(geometry->root.height, {}, geometry->units);
-  if (!width || !height) return label_error::kBadXml;
+  if (!width || !height) return labelsvc::kBadXml;
   geometry->width = *width;
   geometry->height = *height;
   return kSuccess;

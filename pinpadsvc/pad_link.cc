@@ -12,6 +12,14 @@ namespace {
 
 constexpr std::uint32_t kPortTimeoutMs = 10;
 
+// One byte from the port; `*got` stays false when the port's short time-out passed first.
+ResultCode ReadOneByte(SerialPort& port, char* byte, bool* got) {
+  std::size_t count = 0;
+  const ResultCode rc = port.Read(byte, 1, &count);
+  *got = count == 1;
+  return rc;
+}
+
 LineSettings PadLineSettings(LineSettings settings, std::uint32_t baud) {
   settings.baud = baud;
   settings.data_bits = 7;
@@ -63,10 +71,9 @@ ResultCode PadLink::Drain(SerialPort& port) {
   PadClock clock(clock_);
   for (;;) {
     char byte;
-    std::size_t got = 0;
-    ResultCode rc = port.Read(&byte, 1, &got);
-    if (rc != kSuccess) return rc;
-    if (got == 0 || clock.Passed(0, pad::kDrainLimitMs)) return kSuccess;
+    bool got = false;
+    if (ResultCode rc = ReadOneByte(port, &byte, &got)) return rc;
+    if (!got || clock.Passed(0, pad::kDrainLimitMs)) return kSuccess;
   }
 }
 
@@ -74,10 +81,9 @@ ResultCode PadLink::ReadAnswer(SerialPort& port) {
   PadClock clock(clock_);
   for (;;) {
     char byte;
-    std::size_t got = 0;
-    ResultCode rc = port.Read(&byte, 1, &got);
-    if (rc != kSuccess) return rc;
-    if (got == 1) {
+    bool got = false;
+    if (ResultCode rc = ReadOneByte(port, &byte, &got)) return rc;
+    if (got) {
       switch (byte) {
         case pad::kAck: return kSuccess;
         case pad::kNak: return pinpadsvc::kReadNak;

@@ -163,15 +163,25 @@ bool SaveLabelPng(const Label& label, int dpi, const std::string& path) {
   return cairo_surface_write_to_png(image.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
-PageFormat PrinterPageFormat(const std::string& printer) {
+namespace {
+
+// The print server's answer with one attribute of `printer`; null when it gave none. The
+// caller frees it with ippDelete.
+ipp_t* AskPrinterAttribute(const std::string& printer, const char* attribute) {
   char uri[1024];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
                    "/printers/%s", printer.c_str());
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-               "document-format-supported");
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+               attribute);
+  return cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+}
+
+}  // namespace
+
+PageFormat PrinterPageFormat(const std::string& printer) {
+  ipp_t* response = AskPrinterAttribute(printer, "document-format-supported");
   PageFormat format = PageFormat::kPdf;
   if (response != nullptr) {
     ipp_attribute_t* attr =
@@ -187,14 +197,7 @@ PageFormat PrinterPageFormat(const std::string& printer) {
 }
 
 int PrinterResolution(const std::string& printer) {
-  char uri[1024];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                   "/printers/%s", printer.c_str());
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-               "printer-resolution-default");
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  ipp_t* response = AskPrinterAttribute(printer, "printer-resolution-default");
   int dpi = kFallbackDpi;
   if (response != nullptr) {
     ipp_attribute_t* attr =

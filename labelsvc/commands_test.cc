@@ -10,8 +10,8 @@
 #include "labelsvc/commands.h"
 #include "labelsvc/dymo_library.h"
 #include "labelsvc/dymo_output.h"
-#include "labelsvc/label_errors.h"
 #include "labelsvc/printer_maintenance.h"
+#include "labelsvc/result_codes.h"
 #include "tests/fake_serial_ports.h"
 #include "tests/fake_spooler.h"
 #include "tests/test_paths.h"
@@ -439,7 +439,7 @@ TEST_F(LabelServiceTest, DymoLabelsReachTheOutputAsTheRequestSentThem) {
   EXPECT_TRUE(NewJobs("Shelf").empty());
 
   // The output's failure is the reply, and the request's later label is not tried.
-  recorded_output_.result = label_error::kLabelsLibraryMissing;
+  recorded_output_.result = labelsvc::kLabelsLibraryMissing;
   EXPECT_EQ(Send(request), Reply("Error: 0x000D6 labels.dll not found"));
   EXPECT_EQ(recorded_output_.labels.size(), 3u);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jobview/code_page_decoder.h"
+#include "jobview/parse_state.h"
 #include "jobview/symbol_encoder.h"
 
 namespace jobview {
@@ -115,9 +116,9 @@ void Turn(int lx, int ly, Rotation rotation, int* dx, int* dy) {
   }
 }
 
-class Epl2Parser {
+class Epl2Parser : private ParseState {
  public:
-  Epl2Parser(std::string_view job, const LabelStock& stock) : job_(job) {
+  Epl2Parser(std::string_view job, const LabelStock& stock) : ParseState(job) {
     dpi_ = std::clamp(stock.dpi, 100, 600);
     width_ = std::clamp(stock.width_mm * dpi_ * 10 / 254, 8, kMaxPageWidth);
     stock_length_ = std::clamp(stock.length_mm * dpi_ * 10 / 254, 8, kMaxPageHeight);
@@ -184,18 +185,6 @@ class Epl2Parser {
     Unknown(start, std::string(line.substr(0, 40)));
   }
 
-  void Fail(std::size_t offset, std::string message) {
-    if (!result_.ok) return;
-    result_.ok = false;
-    result_.error = {offset, std::move(message)};
-  }
-  void Note(std::size_t offset, std::string text) {
-    result_.page.notes.push_back({offset, std::move(text)});
-  }
-  void Unknown(std::size_t offset, std::string text) {
-    result_.page.unknown.push_back({offset, std::move(text)});
-  }
-
   // Reads `count` numbers from the front of `fields`; fails naming the command otherwise.
   bool Numbers(std::size_t start, const std::vector<std::string_view>& fields, std::size_t count,
                const char* name, std::vector<int>* values) {
@@ -214,15 +203,6 @@ class Epl2Parser {
 
   void Grow(int bottom) {
     if (bottom > extent_) extent_ = bottom;
-  }
-
-  template <typename Op>
-  void Add(Op op) {
-    if (result_.page.ops.size() >= kMaxOps) {
-      Fail(pos_, "too many drawing operations");
-      return;
-    }
-    result_.page.ops.emplace_back(std::in_place_type<Op>, std::move(op));
   }
 
   // --- commands --------------------------------------------------------------------------
@@ -523,11 +503,6 @@ class Epl2Parser {
     Add(BitmapOp{ref_x_ + *x, ref_y_ + *y, 1, 1, std::move(bitmap)});
   }
 
-  static constexpr std::size_t kMaxOps = 1 << 20;
-
-  std::string_view job_;
-  std::size_t pos_ = 0;
-  ParseResult result_;
   int dpi_ = 203;
   int width_ = 0;
   int length_ = 0;

@@ -8,6 +8,7 @@
 
 #include "jobview/code_page_decoder.h"
 #include "jobview/escpos_commands.h"
+#include "jobview/parse_state.h"
 #include "jobview/symbol_encoder.h"
 
 namespace jobview {
@@ -57,9 +58,9 @@ std::string Hex(std::uint8_t byte) {
   return text;
 }
 
-class EscPosParser {
+class EscPosParser : private ParseState {
  public:
-  EscPosParser(std::string_view job, const ReceiptPaper& paper) : job_(job) {
+  EscPosParser(std::string_view job, const ReceiptPaper& paper) : ParseState(job) {
     const int dpi = std::clamp(paper.dpi, 100, 600);
     const int printable_mm = std::max(8, paper.width_mm - 8);
     const int dots_per_mm = (dpi * 10 + 127) / 254;  // 8 at 203 dpi: 576 dots on 80 mm
@@ -117,18 +118,6 @@ class EscPosParser {
     if (job_.size() - pos_ >= count) return true;
     Fail(start, std::string("truncated ") + name);
     return false;
-  }
-
-  void Fail(std::size_t offset, std::string message) {
-    if (!result_.ok) return;
-    result_.ok = false;
-    result_.error = {offset, std::move(message)};
-  }
-  void Note(std::size_t offset, std::string text) {
-    result_.page.notes.push_back({offset, std::move(text)});
-  }
-  void Unknown(std::size_t offset, std::string text) {
-    result_.page.unknown.push_back({offset, std::move(text)});
   }
 
   // --- text lines ------------------------------------------------------------------------
@@ -189,15 +178,6 @@ class EscPosParser {
 
   void PrintAndFeed(int dots) { y_ += std::max(dots, DrawLine()); }
   void FlushLine(int dots) { y_ += std::max(dots, DrawLine()); }
-
-  template <typename Op>
-  void Add(Op op) {
-    if (result_.page.ops.size() >= kMaxOps) {
-      Fail(pos_, "too many drawing operations");
-      return;
-    }
-    result_.page.ops.emplace_back(std::in_place_type<Op>, std::move(op));
-  }
 
   // --- ESC -------------------------------------------------------------------------------
   void Escape(std::size_t start) {
@@ -656,11 +636,6 @@ class EscPosParser {
     }
   }
 
-  static constexpr std::size_t kMaxOps = 1 << 20;
-
-  std::string_view job_;
-  std::size_t pos_ = 0;
-  ParseResult result_;
   int page_width_ = 0;
   int print_width_ = 0;
   int left_margin_ = 0;

@@ -218,39 +218,37 @@ class TlsStream final : public ByteStream {
     return kSuccess;
   }
 
-  // Hands over decrypted bytes held from an earlier record first; otherwise decrypts
-  // records until one yields data, reading from the socket when a record is incomplete.
+  // Hands over decrypted bytes held from an earlier record first, then decrypts the records
+  // already received until the buffer is full, so one receive can fill the 64 KiB buffer as
+  // on plain TCP; waits on the socket only when it has nothing to hand over.
   ResultCode Receive(std::span<char> into, Clock::TimePoint deadline,
                      std::size_t* received) override {
+    std::size_t got = 0;
     for (;;) {
-      if (plain_start_ < plain_.size() || closed_) {
-        const std::size_t n = std::min(into.size(), plain_.size() - plain_start_);
-        std::memcpy(into.data(), plain_.data() + plain_start_, n);
-        plain_start_ += n;
-        *received = n;  // 0 once the server closed and everything was handed over
-        return kSuccess;
+      const std::size_t n = std::min(into.size() - got, plain_.size() - plain_start_);
+      std::memcpy(into.data() + got, plain_.data() + plain_start_, n);
+      plain_start_ += n;
+      got += n;
+      if (got == into.size() || closed_) break;  // 0 once the server closed, all handed over
+      if (!incoming_.empty() && !needs_more_) {
+        if (ResultCode rc = DecryptHeld(); rc != kSuccess) return rc;
+        continue;  // its data, or a record without data (a ticket): on with the rest
       }
-      if (!incoming_.empty()) {
-        ResultCode rc = DecryptHeld();
-        if (rc != kSuccess) return rc;
-        if (plain_start_ < plain_.size() || closed_) continue;
-        if (!needs_more_) continue;  // a record without data (a ticket): try the rest
-      }
-      std::size_t got = 0;
+      if (got > 0) break;  // what arrived goes now; a wait happens on the next receive
+      std::size_t read = 0;
       const std::size_t old = incoming_.size();
       incoming_.resize(old + kReadChunk);
-      ResultCode rc = tcp_->Receive({incoming_.data() + old, kReadChunk}, deadline, &got);
-      incoming_.resize(old + got);
+      ResultCode rc = tcp_->Receive({incoming_.data() + old, kReadChunk}, deadline, &read);
+      incoming_.resize(old + read);
       if (rc != kSuccess) {
         if (rc != fetchsvc::kRecvTimeout) failed_ = true;
         return rc;
       }
-      if (got == 0) {  // the server closed without close_notify: the HTTP framing decides
-        closed_ = true;
-        continue;
-      }
+      if (read == 0) closed_ = true;  // closed without close_notify: the HTTP framing decides
       needs_more_ = false;
     }
+    *received = got;
+    return kSuccess;
   }
 
  private:

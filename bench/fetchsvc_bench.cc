@@ -1,6 +1,8 @@
 // Downloads one 1 GiB file from a local nginx with fetchsvc (progress on) and with curl,
 // into the same folder, over HTTP and HTTPS, and prints the ratio of their times. Each
-// client runs several times, alternating, and its best time counts.
+// client runs several times, alternating, and its best time counts. With
+// POS_WINDOWS_BIN_DIR set it measures fetchsvc.exe under wine instead, in the prefix
+// WINEPREFIX names (its server already started), the test CA added to the prefix's store.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "fetchsvc/tests/local_peers.h"
+#include "tests/windows_target.h"
 
 extern char** environ;
 
@@ -54,9 +57,12 @@ class Service {
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     setenv("SSL_CERT_FILE", ca.c_str(), 1);
-    std::string program = std::string(POS_BIN_DIR) + "/fetchsvc";
-    char* argv[] = {program.data(), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    std::vector<std::string> args = {std::string(POS_BIN_DIR) + "/fetchsvc"};
+    if (TestingWindowsPrograms()) args = {WineLoader(), WindowsProgramPath("fetchsvc")};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -150,6 +156,13 @@ int main() {
   if (!MakeTestCertificates(POS_SOURCE_DIR, dir.File("certs")))
     return std::puts("openssl failed"), 1;
   const std::string ca = dir.File("certs/ca.crt");
+  if (TestingWindowsPrograms()) {
+    const std::string trust =
+        "'" + WineLoader() + "' '" + WindowsProgramPath("trust_root") + "' '" + ca + "'";
+    if (std::system(trust.c_str()) != 0)
+      return std::fprintf(stderr, "failed: %s\n", trust.c_str()), 1;
+    std::puts("fetchsvc.exe under wine (wine's overhead is not the program's)");
+  }
   std::string error;
   auto nginx = NginxServer::Start(
       dir.File("www"), {{}, {dir.File("certs/good.crt"), dir.File("certs/good.key")}}, &error);

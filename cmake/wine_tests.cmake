@@ -50,11 +50,18 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 #   come from the queue's resolution, which wine's default device mode gives as 300 dpi.
 # - LabelCupsTest.SerialPrinterStatus, UsbPrinterStatus: wine's winspool gives every CUPS
 #   queue the port "CUPS:<queue>", never a COM or USB port.
+# - NginxTransferTest.DownloadsOverHttpsCheckingTheAddress: wine's SSL chain policy matches
+#   the server name against the certificate's DNS names only, never an address against its
+#   IP entries, so https://127.0.0.1 is refused with 215.
+# - RequestValidationTest.StreamChecksInOrderBeforeConnecting,
+#   ScriptedServerTest.ControlBytesInTheUrlOrAParameterNameAreRefusedBeforeConnecting: the
+#   invalid-argument error is an errno value (0x10016), whose system text differs on Windows.
 set(POS_WINE_SUITES
   "periphsvc_display_tests|-DisplayProcessTest.ClaimedDisplayIsExclusive:PeriphsvcOutput.*"
   "pinpadsvc_pty_tests|*"
   "periphsvc_receipt_tests|-ReceiptProcessTest.AnUnknownDriverTakesTheDefaultProfile:ReceiptProcessTest.ImagesAreScaledToThePrintableWidth:ReceiptProcessTest.AFifoAsImageIsRefusedWithoutBlocking:ReceiptProcessTest.PrinterStates:ReceiptProcessTest.StatusQueriesNeverTouchAReceipt:ReceiptProcessTest.NetworkPrinterReportsDrawerAndPaper:ReceiptProcessTest.SilentOrGarbledPrinterChangesNothing:ReceiptProcessTest.TheDeviceListFollowsThePrintServer"
   "labelsvc_process_tests|-LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce"
+  "fetchsvc_service_tests|-NginxTransferTest.DownloadsOverHttpsCheckingTheAddress:RequestValidationTest.StreamChecksInOrderBeforeConnecting:ScriptedServerTest.ControlBytesInTheUrlOrAParameterNameAreRefusedBeforeConnecting"
   "labelsvc_cups_tests|-LabelCupsTest.MillimetreLabelReachesThePrinter:LabelCupsTest.ThreeLabelRequestSendsTwoJobsInOrder:LabelCupsTest.BadTemplatesAndPicturesSendNothing:LabelCupsTest.FifoTemplatesAndPicturesAreRefusedWithoutBlocking:LabelCupsTest.ControlBytesAndBareQuotesInDataSendNothing:LabelCupsTest.SerialPrinterStatus:LabelCupsTest.UsbPrinterStatus"
 )
 foreach(suite ${POS_WINE_SUITES})

@@ -236,7 +236,9 @@ TEST_F(FetchFileTest, AmbiguousBodyFramingIsRefusedAndLeavesNoFile) {
 }
 
 TEST_F(FetchFileTest, ASaveAsThatIsNoPlainFileNameFailsBeforeConnecting) {
-  for (const char* save_as : {"", ".", "..", "a/b", "../x", "/etc/passwd"}) {
+  // A backslash or colon leads out of the folder on Windows, so neither build takes one.
+  for (const char* save_as :
+       {"", ".", "..", "a/b", "../x", "/etc/passwd", "..\\x", "a\\b", "C:x", "x:stream"}) {
     request_.save_as = save_as;
     EXPECT_EQ(Fetch(), OsError(EINVAL)) << save_as;
   }

@@ -70,7 +70,7 @@ HttpTarget ParseTarget(std::string_view url) {
   std::size_t path_start = url.find('/', host_start);
   if (path_start == std::string_view::npos) {
     target.host_text = url.substr(host_start);
-    target.path = "/";
+    target.path.push_back('/');  // not = "/": GCC 12's -Wrestrict misfires on that at -O3
   } else {
     target.host_text = url.substr(host_start, path_start - host_start);
     target.path = EncodeSpaces(url.substr(path_start));

@@ -1,15 +1,14 @@
 // fetchsvc: the file transfer service. Wiring only.
-#include <csignal>
-
 #include "fetchsvc/commands.h"
+#include "fetchsvc/process_setup.h"
 #include "fetchsvc/socket_stream.h"
 #include "foundation/clock.h"
 #include "foundation/main_loop.h"
 #include "foundation/reply_writer.h"
 
 int main() {
-  // A server or front-end that goes away must fail a write, not end the service.
-  std::signal(SIGPIPE, SIG_IGN);
+  // Without it every transfer fails with its own error, which the front-end sees.
+  (void)PrepareProcess();
   Clock& clock = SystemClock();
   auto opener = MakeNetworkOpener(clock, NetworkTimeouts{});
   FetchContext context{*opener, clock, StdoutReplyWriter()};

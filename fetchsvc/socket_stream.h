@@ -1,27 +1,34 @@
-// IPv4 TCP connections and the plain stream over them; the TLS stream (tls_stream.cc)
-// takes a connected socket from here.
+// IPv4 TCP connections and the plain stream over them (socket_stream_posix.cc on POSIX
+// sockets, socket_stream_windows.cc on Winsock); the TLS stream (tls_stream_openssl.cc,
+// tls_stream_schannel.cc) takes a connected socket from here.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "fetchsvc/byte_stream.h"
 #include "foundation/clock.h"
 
-/// Owns a socket descriptor.
+/// A socket descriptor, or a Winsock SOCKET (whose invalid value is -1 in this type too).
+using SocketHandle = std::intptr_t;
+inline constexpr SocketHandle kNoSocket = -1;
+
+/// Owns a socket.
 class Socket {
  public:
   Socket() = default;
-  explicit Socket(int fd) : fd_(fd) {}
-  Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  explicit Socket(SocketHandle fd) : fd_(fd) {}
+  Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = kNoSocket; }
   Socket& operator=(Socket&& other) noexcept;
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
   ~Socket();
-  [[nodiscard]] int fd() const { return fd_; }
+  [[nodiscard]] SocketHandle fd() const { return fd_; }
 
  private:
-  int fd_ = -1;
+  SocketHandle fd_ = kNoSocket;
 };
 
 /// How long a transfer waits for the server.
@@ -33,13 +40,19 @@ struct NetworkTimeouts {
 enum class WaitFor { kRead, kWrite };
 
 /// Waits until `fd` is ready, up to `timeout` measured on `clock`. Results: 0 ready,
-/// 216 on time-out, 0x10000 + errno when the wait fails.
-[[nodiscard]] ResultCode WaitReady(int fd, WaitFor what, Clock& clock,
+/// 216 on time-out, 0x10000 + the socket error when the wait fails.
+[[nodiscard]] ResultCode WaitReady(SocketHandle fd, WaitFor what, Clock& clock,
                                    std::chrono::milliseconds timeout);
 
 /// The wait for a receive: `timeout`, cut short so that it ends by `deadline`.
-[[nodiscard]] std::chrono::milliseconds WaitUntil(Clock& clock, std::chrono::milliseconds timeout,
-                                                  Clock::TimePoint deadline);
+[[nodiscard]] inline std::chrono::milliseconds WaitUntil(Clock& clock,
+                                                         std::chrono::milliseconds timeout,
+                                                         Clock::TimePoint deadline) {
+  const Clock::TimePoint now = clock.Now();
+  if (deadline <= now) return std::chrono::milliseconds(0);
+  // Rounded up, so that a wait cut short never ends just before the deadline.
+  return std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+}
 
 /// Creates an IPv4 socket and connects it to target.host (a dotted address, else the first
 /// address a lookup gives) and target.port. The socket is left non-blocking.
@@ -50,8 +63,8 @@ enum class WaitFor { kRead, kWrite };
                                                         const NetworkTimeouts& timeouts);
 
 /// Completes a TLS handshake on a connected socket, verifying the chain against the
-/// system's trusted roots (SSL_CERT_FILE / SSL_CERT_DIR honoured) and that the
-/// certificate names `host`. Failure: 215.
+/// system's trusted roots (OpenSSL's, SSL_CERT_FILE / SSL_CERT_DIR honoured; on Windows the
+/// certificate store) and that the certificate names `host`. Failure: 215.
 [[nodiscard]] ResultCode StartTls(Socket socket, const std::string& host, Clock& clock,
                                   const NetworkTimeouts& timeouts,
                                   std::unique_ptr<ByteStream>* stream);

@@ -2,13 +2,15 @@
 // read it meanwhile) and its placement into the save folder at the end.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fetchsvc/transfer_request.h"
 #include "foundation/result_code.h"
 
-/// True for a name that stays inside its folder: not empty, no "/", not "." or "..".
+/// True for a name that stays inside its folder: not empty, no slash, backslash or colon, not
+/// "." or "..".
 [[nodiscard]] bool IsPlainFileName(std::string_view name);
 
 struct TransferPaths {
@@ -29,15 +31,16 @@ class StreamFile {
   ~StreamFile();
 
   /// Deletes `path`, then creates it afresh without following a link there (mode 0644, so
-  /// others may read it while it grows). Failure: 0x10000 + errno.
+  /// others may read it while it grows; on Windows shared for reading and deleting).
+  /// Failure: 0x10000 + errno (the system error on Windows).
   [[nodiscard]] ResultCode Create(const std::string& path);
   /// Writes all of `bytes`. Failure: 0x10000 + errno.
   [[nodiscard]] ResultCode Write(std::string_view bytes);
-  [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+  [[nodiscard]] bool is_open() const { return handle_ != -1; }
   void Close();
 
  private:
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;  // a descriptor, or a Windows HANDLE (invalid: -1 as well)
 };
 
 /// Moves the finished stream file to the final name. Same folder: it stays. Same file

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds periphsvc.exe, pinpadsvc.exe and labelsvc.exe as native Windows x64 programs with
-# mingw-w64 into build-windows/bin (static runtimes: nothing else needs installing on the
-# Windows machine). Extra arguments go to the configure step.
+# Builds periphsvc.exe, pinpadsvc.exe, labelsvc.exe and fetchsvc.exe as native Windows x64
+# programs with mingw-w64 into build-windows/bin (static runtimes: nothing else needs
+# installing on the Windows machine). Extra arguments go to the configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -1,17 +1,29 @@
 // Realistic transfers from a private nginx over HTTP and HTTPS, and the certificate checks,
 // through the real program. The test CA is made by openssl at test time and trusted
-// through SSL_CERT_FILE.
+// through SSL_CERT_FILE, or under wine through the prefix's Root store.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
 #include "fetchsvc/tests/local_peers.h"
 #include "fetchsvc/tests/service_harness.h"
+#include "tests/windows_target.h"
 
 namespace {
 
 enum Site { kPlain, kGood, kWrongHost, kExpired, kUnknownCa, kSiteCount };
+
+// Wine's certificate store reads the host's usual CA files, never SSL_CERT_FILE: the CA goes
+// into the prefix's Root store instead.
+bool TrustInWinePrefix(const std::string& ca_file) {
+  const std::string command =
+      "'" + WineLoader() + "' '" + WindowsProgramPath("trust_root") + "' '" + ca_file + "'";
+  const bool ok = std::system(command.c_str()) == 0;
+  if (!ok) std::fprintf(stderr, "failed: %s\n", command.c_str());
+  return ok;
+}
 
 class NginxTransferTest : public ::testing::Test {
  protected:
@@ -21,6 +33,7 @@ class NginxTransferTest : public ::testing::Test {
     std::filesystem::create_directory(d + "/www");
     std::filesystem::create_directory(d + "/certs");
     if (!MakeTestCertificates(SourcePath(""), d + "/certs")) return;
+    if (TestingWindowsPrograms() && !TrustInWinePrefix(d + "/certs/ca.crt")) return;
     std::mt19937 random(8);
     content_ = new std::string(3 * 1024 * 1024 + 17, '\0');
     for (char& c : *content_) c = static_cast<char>(random());

@@ -1,5 +1,7 @@
 // Edge cases of the HTTP exchange, through the real program against a scripted server.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -130,6 +132,35 @@ TEST_F(ScriptedServerTest, ContentLengthZeroGivesAnEmptyFile) {
             QuietSuccessLines("f", 0));
   EXPECT_TRUE(std::filesystem::exists(session_.save_dir() + "/e.txt"));
   EXPECT_EQ(Saved("e.txt"), "");
+}
+
+// A save folder on another file system than the stream folder (/dev/shm is its own on these
+// machines): the file is copied, and appears under its name whole, with no "~" copy left.
+TEST_F(ScriptedServerTest, AcrossFileSystemsTheWholeFileArrivesUnderItsName) {
+  char tmpl[] = "/dev/shm/fetchsvc-save-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) GTEST_SKIP() << "no /dev/shm";
+  const std::string save = tmpl;
+  struct stat shm {};
+  struct stat stream {};
+  const bool apart = stat(save.c_str(), &shm) == 0 &&
+                     stat(session_.stream_dir().c_str(), &stream) == 0 &&
+                     shm.st_dev != stream.st_dev;
+  if (apart) {
+    ASSERT_EQ(
+        session_.Request("{\"action\":\"initialize\",\"streamFolder\":\"" + session_.stream_dir() +
+                         "\",\"saveFolder\":\"" + save + "\",\"mid\":\"1\"}"),
+        "{\"status\":\"success\",\"mid\":\"1\"}\r\n");
+    const std::string body(200000, 'x');
+    ScriptedHttpServer server({{Ok(body)}});
+    EXPECT_EQ(session_.Request(FetchsvcSession::StreamJson(server.Url("/c"), "c.bin")),
+              QuietSuccessLines("f", body.size()));
+    EXPECT_TRUE(ReadFileOrEmpty(save + "/c.bin") == body);
+    EXPECT_FALSE(std::filesystem::exists(save + "/~c.bin"));
+    EXPECT_TRUE(std::filesystem::is_empty(session_.stream_dir()));
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(save, ec);
+  if (!apart) GTEST_SKIP() << "/dev/shm is on the same file system";
 }
 
 TEST_F(ScriptedServerTest, EarlyCloseAtEveryStageIsAFailure) {

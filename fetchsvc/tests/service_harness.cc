@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/windows_target.h"
+
 namespace {
 bool EndsRequest(const std::string& line) {
   return line.rfind("{\"status\":\"begin\"", 0) != 0 &&
@@ -10,9 +12,11 @@ bool EndsRequest(const std::string& line) {
 }  // namespace
 
 // The build names the program's path: ctest's environment carries only the first of the
-// two variables that pos_add_test sets, so BinPath() cannot be relied on.
+// two variables that pos_add_test sets, so BinPath() cannot be relied on. Under wine the
+// Windows program takes its place.
 FetchsvcSession::FetchsvcSession(const ServiceProcess::Env& env)
-    : process_(ServiceProcess::Start(FETCHSVC_PROGRAM, "", env)) {}
+    : process_(ServiceProcess::Start(
+          TestingWindowsPrograms() ? WindowsProgramPath("fetchsvc") : FETCHSVC_PROGRAM, "", env)) {}
 
 std::string FetchsvcSession::Initialize() {
   return Request("{\"action\":\"initialize\",\"streamFolder\":\"" + stream_dir() +

@@ -135,7 +135,8 @@ ResultCode StartTls(Socket socket, const std::string& host, Clock& clock,
   CtxPtr ctx = MakeClientContext();
   if (!ctx) return fetchsvc::kTlsFailed;
   SslPtr ssl(SSL_new(ctx.get()));
-  if (!ssl || SSL_set_fd(ssl.get(), socket.fd()) != 1 || !ExpectHost(ssl.get(), host)) {
+  if (!ssl || SSL_set_fd(ssl.get(), static_cast<int>(socket.fd())) != 1 ||
+      !ExpectHost(ssl.get(), host)) {
     return fetchsvc::kTlsFailed;
   }
   for (;;) {

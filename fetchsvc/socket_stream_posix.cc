@@ -1,5 +1,3 @@
-#include "fetchsvc/socket_stream.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -12,23 +10,25 @@
 #include <cerrno>
 
 #include "fetchsvc/result_codes.h"
+#include "fetchsvc/socket_stream.h"
 
 Socket& Socket::operator=(Socket&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) close(static_cast<int>(fd_));
     fd_ = other.fd_;
-    other.fd_ = -1;
+    other.fd_ = kNoSocket;
   }
   return *this;
 }
 
 Socket::~Socket() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) close(static_cast<int>(fd_));
 }
 
-ResultCode WaitReady(int fd, WaitFor what, Clock& clock, std::chrono::milliseconds timeout) {
+ResultCode WaitReady(SocketHandle fd, WaitFor what, Clock& clock,
+                     std::chrono::milliseconds timeout) {
   const Clock::TimePoint deadline = clock.Now() + timeout;
-  pollfd p{fd, static_cast<short>(what == WaitFor::kRead ? POLLIN : POLLOUT), 0};
+  pollfd p{static_cast<int>(fd), static_cast<short>(what == WaitFor::kRead ? POLLIN : POLLOUT), 0};
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.Now());
     if (left.count() < 0) left = std::chrono::milliseconds(0);
@@ -37,14 +37,6 @@ ResultCode WaitReady(int fd, WaitFor what, Clock& clock, std::chrono::millisecon
     if (n == 0) return fetchsvc::kRecvTimeout;
     if (errno != EINTR) return LastOsError();
   }
-}
-
-std::chrono::milliseconds WaitUntil(Clock& clock, std::chrono::milliseconds timeout,
-                                    Clock::TimePoint deadline) {
-  const Clock::TimePoint now = clock.Now();
-  if (deadline <= now) return std::chrono::milliseconds(0);
-  // Rounded up, so that a wait cut short never ends just before the deadline.
-  return std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
 }
 
 namespace {
@@ -64,10 +56,10 @@ ResultCode Resolve(const std::string& host, in_addr* address) {
   return kSuccess;
 }
 
-ResultCode PendingSocketError(int fd) {
+ResultCode PendingSocketError(SocketHandle fd) {
   int err = 0;
   socklen_t len = sizeof err;
-  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return LastOsError();
+  if (getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_ERROR, &err, &len) != 0) return LastOsError();
   return err == 0 ? kSuccess : OsError(err);
 }
 
@@ -78,7 +70,7 @@ class TcpStream final : public ByteStream {
 
   ResultCode SendAll(std::string_view bytes) override {
     while (!bytes.empty()) {
-      ssize_t n = send(socket_.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      ssize_t n = send(static_cast<int>(socket_.fd()), bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (n > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -97,7 +89,7 @@ class TcpStream final : public ByteStream {
   ResultCode Receive(std::span<char> into, Clock::TimePoint deadline,
                      std::size_t* received) override {
     for (;;) {
-      ssize_t n = recv(socket_.fd(), into.data(), into.size(), MSG_DONTWAIT);
+      ssize_t n = recv(static_cast<int>(socket_.fd()), into.data(), into.size(), MSG_DONTWAIT);
       if (n >= 0) {
         *received = static_cast<std::size_t>(n);
         return kSuccess;
@@ -146,7 +138,8 @@ ResultCode ConnectTcp(const HttpTarget& target, Clock& clock, const NetworkTimeo
   address.sin_family = AF_INET;
   address.sin_port = htons(target.port);
   if (ResultCode rc = Resolve(target.host, &address.sin_addr); rc != kSuccess) return rc;
-  if (connect(s.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  if (connect(static_cast<int>(s.fd()), reinterpret_cast<sockaddr*>(&address), sizeof address) !=
+      0) {
     if (errno != EINPROGRESS) return LastOsError();
     ResultCode rc = WaitReady(s.fd(), WaitFor::kWrite, clock, timeouts.connect);
     if (rc == fetchsvc::kRecvTimeout) return OsError(ETIMEDOUT);

@@ -1,9 +1,9 @@
 #include "labelsvc/label_service.h"
 
-#include <cerrno>
 #include <limits>
 
 #include "foundation/main_loop.h"
+#include "foundation/os_errors.h"
 #include "foundation/reply_lines.h"
 #include "foundation/request_scanner.h"
 #include "foundation/text_file.h"
@@ -145,7 +145,7 @@ void LabelService::OnTemplate(Request& request, std::string_view value) {
   if (request.result == kSuccess) {
     std::string text;
     ResultCode rc = ReadTextFile(std::string(value), &text);
-    if (rc == OsError(ENOENT)) rc = label_error::kTemplateNotFound;
+    if (os_error::IsFileNotFound(rc)) rc = label_error::kTemplateNotFound;
     if (rc == kSuccess) {
       template_text_ = std::move(text);
     } else {

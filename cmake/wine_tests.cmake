@@ -40,8 +40,10 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 # - ReceiptProcessTest.TheDeviceListFollowsThePrintServer: wine's winspool gives the queue name
 #   as the description, and keeps listing queues removed from the print server.
 # - LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce: passes when its suite runs alone
-#   in a fresh prefix, but after the other suites the program's first reply does not come
-#   within the case's 10 s; not yet understood.
+#   in a fresh prefix, but after the other suites the program's first reply (the suite's
+#   first case, the only one whose request reaches the program in two writes) does not
+#   come within the case's 10 s: 3 of 3 full runs; not yet understood. The suite's other
+#   cases hold.
 # - LabelCupsTest.MillimetreLabelReachesThePrinter, ThreeLabelRequestSendsTwoJobsInOrder:
 #   wine's default device mode reports 300 dpi, not the queue's resolution; and it submits
 #   a RAW document to a queue made from a PPD without the raw option, so CUPS filters it.

@@ -1,7 +1,7 @@
 # The process tests once more against the Windows programs, under wine: configure the Linux
-# build with -DPOS_WINDOWS_BIN_DIR=<build-windows/bin> (scripts/test.sh does with
-# POS_WINE_TESTS=1). One prefix for the run, made fresh by the first test and removed by the last; the cases run one at
-# a time, as the prefix's COM port links are shared.
+# build with -DPOS_WINDOWS_BIN_DIR=<build-windows/bin> (scripts/test.sh does unless
+# POS_WINE_TESTS=0). One prefix for the run, made fresh by the first test and removed by the
+# last; the cases run one at a time, as the prefix's COM port links are shared.
 set(POS_WINDOWS_BIN_DIR "" CACHE PATH "Folder of the Windows programs to test under wine")
 if(NOT POS_WINDOWS_BIN_DIR)
   return()
@@ -16,6 +16,12 @@ add_test(NAME wine_prefix_stop
 set_tests_properties(wine_prefix_start PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 120)
 set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 
+# Device discovery under wine (Wine 8.0): EnumPrinters lists the print server's queues,
+# but each with the queue name as its description and as its driver name, the port
+# "CUPS:<queue>", 300 dpi and status 0; the COM ports present are listed through the Setup
+# API only once the harness registers them as Ports-class devices (MapWinePort: wine's own
+# Setup API lists none). The description and driver cases run on Linux only, below.
+#
 # Each suite with the cases wine cannot show left out; every one of them runs against the
 # Linux build. Why each is left out:
 # - DisplayProcessTest.ClaimedDisplayIsExclusive: wine does not refuse a second open of a
@@ -26,8 +32,6 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 #   (the suite's default profile holds the Epson init bytes under wine for that reason).
 # - ReceiptProcessTest.ImagesAreScaledToThePrintableWidth: wine's default device mode reports
 #   300 dpi, not the queue's 180, so the printable width in dots differs.
-# - ReceiptProcessTest.AFifoAsImageIsRefusedWithoutBlocking: Windows has no FIFOs; wine opens
-#   the file as no bitmap and answers with that error instead.
 # - ReceiptProcessTest.PrinterStates, StatusQueriesNeverTouchAReceipt: wine's winspool gives
 #   status 0 for a stopped queue and passes on none of the printer's state reasons.
 # - ReceiptProcessTest.NetworkPrinterReportsDrawerAndPaper, SilentOrGarbledPrinterChangesNothing:
@@ -36,16 +40,13 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 # - ReceiptProcessTest.TheDeviceListFollowsThePrintServer: wine's winspool gives the queue name
 #   as the description, and keeps listing queues removed from the print server.
 # - LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce: passes when its suite runs alone
-#   in a fresh prefix, but after the other suites the program's first reply does not come
-#   within the case's 10 s; not yet understood.
+#   in a fresh prefix, but after the other suites the program's first reply (the suite's
+#   first case, the only one whose request reaches the program in two writes) does not
+#   come within the case's 10 s: 3 of 3 full runs; not yet understood. The suite's other
+#   cases hold.
 # - LabelCupsTest.MillimetreLabelReachesThePrinter, ThreeLabelRequestSendsTwoJobsInOrder:
 #   wine's default device mode reports 300 dpi, not the queue's resolution; and it submits
 #   a RAW document to a queue made from a PPD without the raw option, so CUPS filters it.
-# - LabelCupsTest.BadTemplatesAndPicturesSendNothing: the invalid-argument error is an errno
-#   value, whose system text differs on Windows.
-# - LabelCupsTest.FifoTemplatesAndPicturesAreRefusedWithoutBlocking: Windows has no FIFOs;
-#   wine reads the template as empty, and the picture's invalid-argument error is an errno
-#   value, whose system text differs on Windows.
 # - LabelCupsTest.ControlBytesAndBareQuotesInDataSendNothing: its closing label's dimensions
 #   come from the queue's resolution, which wine's default device mode gives as 300 dpi.
 # - LabelCupsTest.SerialPrinterStatus, UsbPrinterStatus: wine's winspool gives every CUPS
@@ -54,15 +55,16 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 #   the server name against the certificate's DNS names only, never an address against its
 #   IP entries, so https://127.0.0.1 is refused with 215.
 # - RequestValidationTest.StreamChecksInOrderBeforeConnecting,
-#   ScriptedServerTest.ControlBytesInTheUrlOrAParameterNameAreRefusedBeforeConnecting: the
-#   invalid-argument error is an errno value (0x10016), whose system text differs on Windows.
+#   ScriptedServerTest.ControlBytesInTheUrlOrAParameterNameAreRefusedBeforeConnecting:
+#   they expect the Linux code and text of an invalid argument (0x10016 "Invalid argument");
+#   Windows answers 0x10057 "Invalid parameter." (foundation/os_errors.h).
 set(POS_WINE_SUITES
   "periphsvc_display_tests|-DisplayProcessTest.ClaimedDisplayIsExclusive:PeriphsvcOutput.*"
   "pinpadsvc_pty_tests|*"
-  "periphsvc_receipt_tests|-ReceiptProcessTest.AnUnknownDriverTakesTheDefaultProfile:ReceiptProcessTest.ImagesAreScaledToThePrintableWidth:ReceiptProcessTest.AFifoAsImageIsRefusedWithoutBlocking:ReceiptProcessTest.PrinterStates:ReceiptProcessTest.StatusQueriesNeverTouchAReceipt:ReceiptProcessTest.NetworkPrinterReportsDrawerAndPaper:ReceiptProcessTest.SilentOrGarbledPrinterChangesNothing:ReceiptProcessTest.TheDeviceListFollowsThePrintServer"
+  "periphsvc_receipt_tests|-ReceiptProcessTest.AnUnknownDriverTakesTheDefaultProfile:ReceiptProcessTest.ImagesAreScaledToThePrintableWidth:ReceiptProcessTest.PrinterStates:ReceiptProcessTest.StatusQueriesNeverTouchAReceipt:ReceiptProcessTest.NetworkPrinterReportsDrawerAndPaper:ReceiptProcessTest.SilentOrGarbledPrinterChangesNothing:ReceiptProcessTest.TheDeviceListFollowsThePrintServer"
   "labelsvc_process_tests|-LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce"
   "fetchsvc_service_tests|-NginxTransferTest.DownloadsOverHttpsCheckingTheAddress:RequestValidationTest.StreamChecksInOrderBeforeConnecting:ScriptedServerTest.ControlBytesInTheUrlOrAParameterNameAreRefusedBeforeConnecting"
-  "labelsvc_cups_tests|-LabelCupsTest.MillimetreLabelReachesThePrinter:LabelCupsTest.ThreeLabelRequestSendsTwoJobsInOrder:LabelCupsTest.BadTemplatesAndPicturesSendNothing:LabelCupsTest.FifoTemplatesAndPicturesAreRefusedWithoutBlocking:LabelCupsTest.ControlBytesAndBareQuotesInDataSendNothing:LabelCupsTest.SerialPrinterStatus:LabelCupsTest.UsbPrinterStatus"
+  "labelsvc_cups_tests|-LabelCupsTest.MillimetreLabelReachesThePrinter:LabelCupsTest.ThreeLabelRequestSendsTwoJobsInOrder:LabelCupsTest.ControlBytesAndBareQuotesInDataSendNothing:LabelCupsTest.SerialPrinterStatus:LabelCupsTest.UsbPrinterStatus"
 )
 foreach(suite ${POS_WINE_SUITES})
   string(REPLACE "|" ";" parts "${suite}")

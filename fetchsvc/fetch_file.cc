@@ -1,12 +1,11 @@
 #include "fetchsvc/fetch_file.h"
 
-#include <cerrno>
-
 #include "fetchsvc/http_request.h"
 #include "fetchsvc/http_response.h"
 #include "fetchsvc/result_codes.h"
 #include "fetchsvc/transfer_files.h"
 #include "fetchsvc/transfer_lines.h"
+#include "foundation/os_errors.h"
 
 namespace {
 
@@ -97,7 +96,7 @@ class Transfer {
 
 ResultCode FetchFile(const TransferFolders& folders, const StreamRequest& request,
                      FetchContext& context, std::string* status_text) {
-  if (!IsPlainFileName(request.save_as) || !CanBeSent(request)) return OsError(EINVAL);
+  if (!IsPlainFileName(request.save_as) || !CanBeSent(request)) return os_error::kInvalidArgument;
   const HttpTarget target = ParseTarget(request.url);
   const TransferPaths paths = MakeTransferPaths(folders, request.save_as);
   std::unique_ptr<ByteStream> stream;

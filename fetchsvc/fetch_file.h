@@ -28,11 +28,11 @@ struct FetchContext {
 /// Downloads `request.url` into the stream folder and places it into the save folder.
 /// Writes the begin line once the request is sent and the progress events (paced when
 /// request.progress is set, plus always one final event). Returns 0, or 1 with
-/// `*status_text` set for a status other than 200, or the first failure: 0x10000 + EINVAL
+/// `*status_text` set for a status other than 200, or the first failure: os_error::kInvalidArgument
 /// for a saveAs that is not a plain file name, or a url or parameter name that holds a
 /// control byte (both before connecting), 211, 212, 213 (the connection closed before the
 /// response was whole), 215, 216 (no data within the receive time-out, or too little
-/// within a progress window), 0x10000 + errno. After a failure in the body the partial
+/// within a progress window), a system error. After a failure in the body the partial
 /// stream file stays; the save folder is untouched.
 [[nodiscard]] ResultCode FetchFile(const TransferFolders& folders, const StreamRequest& request,
                                    FetchContext& context, std::string* status_text);

@@ -4,6 +4,7 @@
 #undef GetProfileString
 #undef WriteProfileString
 
+#include <string>
 #include <vector>
 
 #include "foundation/ini_profile.h"
@@ -20,6 +21,16 @@ std::string FullPath(const std::string& path) {
   const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
   if (length == 0 || length >= sizeof full) return path;
   return std::string(full, length);
+}
+
+// `text` in the ANSI code page, as the ANSI calls would take it, in UTF-16.
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+  return wide;
 }
 
 }  // namespace
@@ -39,6 +50,9 @@ std::string GetProfileString(const std::string& path, const std::string& section
 
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value) {
-  return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
-                                    FullPath(path).c_str()) != 0;
+  // The wide call: the ANSI one converts through a counted string of at most 32767
+  // characters, and wine's fails on a longer value (an overlong request traced) by reading
+  // through a null buffer.
+  return WritePrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(), Wide(value).c_str(),
+                                    Wide(FullPath(path)).c_str()) != 0;
 }

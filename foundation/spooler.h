@@ -1,7 +1,8 @@
 // The print spooler: local printers, RAW jobs, status. The Linux backend talks to CUPS
 // (the server named by CUPS_SERVER, as every CUPS client); tests may pass a fake.
 //
-// Every failure is 0x10000 + an errno value; a printer the spooler does not know is ENODEV.
+// Every failure is 0x10000 + the system's error; a printer the spooler does not know is
+// os_error::kNoSuchPrinter (ENODEV on Linux, ERROR_INVALID_PRINTER_NAME on Windows).
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/os_errors.h"
 #include "foundation/spooler.h"
 
 namespace {
@@ -191,7 +192,7 @@ class WinspoolSpooler final : public Spooler {
 
   ResultCode OpenPrinter(std::string_view name, std::unique_ptr<Printer>* printer) override {
     // An empty name would open the default printer; the services never mean that.
-    if (name.empty()) return OsError(ERROR_INVALID_PRINTER_NAME);
+    if (name.empty()) return os_error::kNoSuchPrinter;
     std::string printer_name(name);
     HANDLE handle = nullptr;
     if (!::OpenPrinterA(printer_name.data(), &handle, nullptr)) return LastOsError();

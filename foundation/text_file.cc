@@ -8,6 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "foundation/os_errors.h"
+
 namespace {
 struct Fd {
   int fd;
@@ -24,7 +26,7 @@ ResultCode OpenRegularFile(const std::string& path, Fd* file, struct stat* st) {
   if (file->fd < 0) return LastOsError();
   if (fstat(file->fd, st) != 0) return LastOsError();
   if (S_ISDIR(st->st_mode)) return OsError(EISDIR);
-  if (!S_ISREG(st->st_mode)) return OsError(kNotRegularFileErrno);
+  if (!S_ISREG(st->st_mode)) return os_error::kInvalidArgument;
   const int flags = fcntl(file->fd, F_GETFL);
   if (flags < 0 || fcntl(file->fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return LastOsError();
   return kSuccess;

@@ -32,6 +32,6 @@ TEST(ReadTextFile, NonRegularFilesAreRefusedWithoutBlocking) {
   ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
   std::string out;
   // No writer ever opens the FIFO: a blocking open would wait here for ever.
-  EXPECT_EQ(ReadTextFile(dir.File("fifo"), &out), OsError(kNotRegularFileErrno));
-  EXPECT_EQ(ReadTextFile("/dev/null", &out), OsError(kNotRegularFileErrno));
+  EXPECT_EQ(ReadTextFile(dir.File("fifo"), &out), OsError(EINVAL));
+  EXPECT_EQ(ReadTextFile("/dev/null", &out), OsError(EINVAL));
 }

@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "foundation/os_errors.h"
 #include "foundation/text_file.h"
 
 namespace {
@@ -19,6 +20,9 @@ ResultCode ReadTextFile(const std::string& path, std::string* out) {
   FileHandle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (file.handle == INVALID_HANDLE_VALUE) return LastOsError();
+  // A pipe or a device (NUL, CON, a COM port) may never end or may wait for its peer: only
+  // files on a disk are read.
+  if (GetFileType(file.handle) != FILE_TYPE_DISK) return os_error::kInvalidArgument;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.handle, &size)) return LastOsError();
   try {

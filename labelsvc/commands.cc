@@ -1,10 +1,10 @@
 #include "labelsvc/commands.h"
 
-#include <cerrno>
 #include <limits>
 
 #include "foundation/main_loop.h"
 #include "foundation/name_table.h"
+#include "foundation/os_errors.h"
 #include "foundation/reply_lines.h"
 #include "foundation/request_scanner.h"
 #include "foundation/text_file.h"
@@ -201,7 +201,7 @@ void CommandDispatcher::OnTemplate(Request& request, std::string_view value) {
   if (request.result == kSuccess) {
     std::string text;
     ResultCode rc = ReadTextFile(std::string(value), &text);
-    if (rc == OsError(ENOENT)) rc = labelsvc::kTemplateNotFound;
+    if (os_error::IsFileNotFound(rc)) rc = labelsvc::kTemplateNotFound;
     if (rc == kSuccess) {
       template_text_ = std::move(text);
     } else {

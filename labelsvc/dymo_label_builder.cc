@@ -2,11 +2,12 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <string>
 
+#include "foundation/file_move.h"
+#include "foundation/os_errors.h"
 #include "labelsvc/dymo_objects.h"
 #include "labelsvc/dymo_stock.h"
 
@@ -21,7 +22,7 @@ void WriteTextFile(const std::string& path, const std::string& text) {
   FILE* file = fopen(temporary.c_str(), "wb");
   if (file == nullptr) return;
   const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (fclose(file) == 0 && written && rename(temporary.c_str(), path.c_str()) == 0) return;
+  if (fclose(file) == 0 && written && MoveFileReplacing(temporary, path) == kSuccess) return;
   remove(temporary.c_str());
 }
 
@@ -113,7 +114,7 @@ ResultCode DymoLabelBuilder::Print(const std::string& printer, uint32_t copies) 
   measurement_.ReleaseBuffers();  // the label is complete: nothing more to measure
   switch (sdk_.PrintLabel(printer.c_str(), 0, static_cast<int>(copies), 0)) {
     case kLabelsOk: return kSuccess;
-    case kLabelsNoSuchPrinter: return OsError(ENODEV);
-    default: return OsError(EIO);
+    case kLabelsNoSuchPrinter: return os_error::kNoSuchPrinter;
+    default: return os_error::kDeviceFailed;
   }
 }

@@ -45,8 +45,8 @@ class DymoLabelBuilder {
   /// A picture of pixel_width x pixel_height at `dpi`, its path copied into the record.
   void AddGraphic(const std::string& path, uint32_t x, uint32_t y, int32_t pixel_width,
                   int32_t pixel_height, int32_t dpi);
-  /// PrintLabel(printer, 0, copies, 0): 0, or 0x10000 + ENODEV for a printer the print
-  /// server does not know and 0x10000 + EIO when the job could not be submitted.
+  /// PrintLabel(printer, 0, copies, 0): 0, or os_error::kNoSuchPrinter for a printer the
+  /// print server does not know and os_error::kDeviceFailed when the job could not be submitted.
   [[nodiscard]] ResultCode Print(const std::string& printer, uint32_t copies);
 
   const DymoMeasurement& measurement() const { return measurement_; }

@@ -1,8 +1,8 @@
 #include "labelsvc/epl2_renderer.h"
 
-#include <cerrno>
 #include <string>
 
+#include "foundation/os_errors.h"
 #include "labelsvc/barcode_2d_options.h"
 #include "labelsvc/barcode_types.h"
 #include "labelsvc/element_reader.h"
@@ -121,7 +121,7 @@ constexpr ElementHandlers<ElementContext> kRenderers{RenderText, RenderBarcode, 
 
 ResultCode RenderEpl2Label(std::string_view template_text, const SubstitutionList& substitutions,
                            std::uint32_t copies, int dpi, Epl2Job* job) {
-  const ResultCode job_full = OsError(ENOBUFS);
+  const ResultCode job_full = os_error::kNoBufferSpace;
   LabelGeometry geometry;
   ResultCode rc = ReadLabelGeometry(template_text, OutputMode::kEpl2, dpi, &geometry);
   if (rc != kSuccess) return rc;

@@ -16,7 +16,7 @@
 /// (206, 207, 208, 209, 215, picture read errors: the walk stops there), 200 for text or
 /// barcode data that cannot stand inside an EPL2 quoted field (a control byte, a bare
 /// double quote, a trailing unpaired backslash), or
-/// 0x10000 + ENOBUFS when the job would outgrow its buffer. On failure the job must not be
+/// os_error::kNoBufferSpace when the job would outgrow its buffer. On failure the job must not be
 /// sent.
 [[nodiscard]] ResultCode RenderEpl2Label(std::string_view template_text,
                                          const SubstitutionList& substitutions,

@@ -11,6 +11,7 @@
 #include "tests/pty_ports.h"
 #include "tests/service_process.h"
 #include "tests/test_paths.h"
+#include "tests/windows_target.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -19,6 +20,14 @@ using namespace std::string_literals;
 constexpr char kSuccessReply[] = "{\"status\":\"success\"}\r\n";
 constexpr char kHeader50x30[] =
     "N\r\nI8,A,001\r\nR0,0\r\nq400\r\nrN\r\nS2\r\nD7\r\nZB\r\nJF\r\nO\r\nf100\r\nLW0,0,0,240\r\n";
+
+// The 50 x 30 mm label holding "t" on LabelZebra: wine's default device mode gives every
+// queue 300 dpi, so the Windows program lays it out in 300 dpi dots.
+std::string PlainLabelJob() {
+  return ByPlatform(std::string(kHeader50x30) + "A16,24,0,3,1,1,N,\"t\"\r\nP1\r\n",
+                    "N\r\nI8,A,001\r\nR0,0\r\nq591\r\nrN\r\nS2\r\nD7\r\nZB\r\nJF\r\nO\r\n"
+                    "f100\r\nLW0,0,0,354\r\nA24,35,0,3,1,1,N,\"t\"\r\nP1\r\n");
+}
 
 std::string Reply(const std::string& status) { return "{\"status\":\"" + status + "\"}\r\n"; }
 
@@ -134,7 +143,7 @@ TEST_F(LabelCupsTest, BadTemplatesAndPicturesSendNothing) {
            dir_.File("none.bmp") + "\"/>",
        "Error: 0x000D7 Pic not found"},
       {"<label unit=\"mm\" width=\"50\" height=\"30\"><pic id=\"" + dir_.File("short.bmp") + "\"/>",
-       "Error: 0x10016 Invalid argument"},
+       ByPlatform("Error: 0x10016 Invalid argument", "Error: 0x10057 Invalid parameter.")},
       {"<label unit=\"mm\" width=\"50\" height=\"30\"><text id=\"a\" x=\"-1\"/>",
        "Error: 0x000D1 Bad XML format"},
       {"<label unit=\"mm\" width=\"50\" height=\"30\"><text id=\"a\" x=\"1/>",
@@ -146,7 +155,8 @@ TEST_F(LabelCupsTest, BadTemplatesAndPicturesSendNothing) {
              for (int i = 0; i < 30000; ++i) many += "<rect />";  // 12 bytes a box
              return many;
            }(),
-       "Error: 0x10069 No buffer space available"},
+       ByPlatform("Error: 0x10069 No buffer space available",
+                  "Error: 0x1007A Insufficient buffer.")},
   };
   for (const Case& c : cases) {
     WriteFileOrDie(dir_.File("bad.xml"), c.body);
@@ -155,28 +165,28 @@ TEST_F(LabelCupsTest, BadTemplatesAndPicturesSendNothing) {
   // The next job is the first to arrive: nothing partial went out before it.
   EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("label.xml"))), kSuccessReply);
   std::string job = zebra_->WaitJob();
-  EXPECT_TRUE(job == std::string(kHeader50x30) + "A16,24,0,3,1,1,N,\"t\"\r\nP1\r\n")
-      << job.size() << " bytes: " << job.substr(0, 300);
+  EXPECT_TRUE(job == PlainLabelJob()) << job.size() << " bytes: " << job.substr(0, 300);
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(zebra_->TakeJobs().empty());
 }
 
 TEST_F(LabelCupsTest, FifoTemplatesAndPicturesAreRefusedWithoutBlocking) {
+  const std::string kInvalidArgument =
+      ByPlatform("Error: 0x10016 Invalid argument", "Error: 0x10057 Invalid parameter.");
   // No writer ever opens these FIFOs: a blocking open would hold the service for ever.
   ASSERT_EQ(mkfifo(dir_.File("fifo.xml").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo(dir_.File("fifo.bmp").c_str(), 0600), 0);
   WriteFileOrDie(dir_.File("pic.xml"),
                  "<label unit=\"dot\" width=\"8\" height=\"8\">"
                  "<pic id=\"logo\" x=\"1\" y=\"2\"/></label>");
-  EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("fifo.xml")), 10s),
-            Reply("Error: 0x10016 Invalid argument"));
+  EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("fifo.xml")), 10s), Reply(kInvalidArgument));
   EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("pic.xml"),
                              ",\"name\":\"logo\",\"value\":\"" + dir_.File("fifo.bmp") + "\""),
                 10s),
-            Reply("Error: 0x10016 Invalid argument"));
+            Reply(kInvalidArgument));
   // Nothing went out before the next job.
   EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("label.xml"))), kSuccessReply);
-  EXPECT_EQ(zebra_->WaitJob(), std::string(kHeader50x30) + "A16,24,0,3,1,1,N,\"t\"\r\nP1\r\n");
+  EXPECT_EQ(zebra_->WaitJob(), PlainLabelJob());
 }
 
 TEST_F(LabelCupsTest, ControlBytesAndBareQuotesInDataSendNothing) {

@@ -1,16 +1,16 @@
 #include "labelsvc/picture.h"
 
-#include <cerrno>
 #include <new>
 
 #include "foundation/halftone.h"
+#include "foundation/os_errors.h"
 #include "foundation/text_file.h"
 #include "labelsvc/result_codes.h"
 
 ResultCode ParseMonoBitmap(std::string_view file, BmpLayout* bitmap) {
   // Top-down files have always printed through their decoded picture, padding bits white.
   if (!ReadBmpLayout(file, bitmap) || bitmap->bits_per_pixel != 1 || bitmap->top_down) {
-    return OsError(EINVAL);
+    return os_error::kInvalidArgument;
   }
   return kSuccess;
 }
@@ -48,7 +48,7 @@ namespace {
 ResultCode DecodeAndAppend(std::string_view file, Epl2Job* job, std::uint32_t* width,
                            std::uint32_t* height) {
   GreyPicture picture;
-  if (!DecodePicture(file, &picture)) return OsError(EINVAL);
+  if (!DecodePicture(file, &picture)) return os_error::kInvalidArgument;
   if (width) *width = picture.width;
   if (height) *height = picture.height;
   if (!job) return kSuccess;
@@ -68,11 +68,11 @@ ResultCode LoadPicture(const std::string& path, Epl2Job* job, std::uint32_t* wid
                        std::uint32_t* height) {
   std::string file;
   ResultCode rc = ReadTextFile(path, &file);
-  if (rc == OsError(ENOENT)) return labelsvc::kPicNotFound;
+  if (os_error::IsFileNotFound(rc)) return labelsvc::kPicNotFound;
   if (rc != kSuccess) return rc;
   try {
     return DecodeAndAppend(file, job, width, height);
   } catch (const std::bad_alloc&) {
-    return OsError(ENOMEM);
+    return os_error::kNoMemory;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "foundation/os_errors.h"
 #include "periphsvc/printer_profile.h"
 #include "periphsvc/result_codes.h"
 #include "periphsvc/status_exchange.h"
@@ -152,7 +153,7 @@ ResultCode DeviceConnections::WriteDevice(DeviceRecord& record, std::string_view
     return record.port->Write(bytes.data(), bytes.size(), &written);
   }
   if (record.transport == Transport::kSpooler || record.transport == Transport::kSerialPort) {
-    return OsError(EBADF);  // not open: the handle is not valid
+    return os_error::kBadHandle;  // not open: the handle is not valid
   }
   return kUnknownDeviceType;
 }

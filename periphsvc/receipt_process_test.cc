@@ -221,7 +221,9 @@ TEST_F(ReceiptProcessTest, AFifoAsImageIsRefusedWithoutBlocking) {
       "{\"action\":\"receiptPrint\",\"devices\":\"Kitchen\",\"data\":["
       "{\"type\":\"img\",\"img\":\"fifo.bmp\"},{\"type\":\"blank\"}],\"mid\":\"f\"}\r\n");
   EXPECT_EQ(service_->ReadLine(std::chrono::seconds(10)),
-            "{\"status\": \"Error: 0x10016 Invalid argument\",\"mid\":\"f\"}\r\n");
+            "{\"status\": \"" +
+                ByPlatform("Error: 0x10016 Invalid argument", "Error: 0x10057 Invalid parameter.") +
+                "\",\"mid\":\"f\"}\r\n");
   // The job holds the init bytes only: no element after the refused one.
   EXPECT_EQ(printers_.at("Kitchen")->WaitJob(), kEpsonInit);
 }

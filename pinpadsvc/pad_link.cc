@@ -1,10 +1,10 @@
 #include "pinpadsvc/pad_link.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <set>
 #include <vector>
 
+#include "foundation/os_errors.h"
 #include "pinpadsvc/pad_frame.h"
 #include "pinpadsvc/result_codes.h"
 
@@ -38,7 +38,7 @@ LineSettings PadLineSettings(LineSettings settings, std::uint32_t baud) {
 ResultCode WriteAll(SerialPort& port, std::string_view bytes) {
   std::size_t written = 0;
   ResultCode rc = port.Write(bytes.data(), bytes.size(), &written);
-  if (rc == kSuccess && written != bytes.size()) rc = OsError(EIO);
+  if (rc == kSuccess && written != bytes.size()) rc = os_error::kDeviceFailed;
   return rc;
 }
 
@@ -120,8 +120,8 @@ ResultCode PadLink::ReadReply(SerialPort& port, Framing framing, std::uint32_t r
 
 ResultCode PadLink::PadExchange(SerialPort* port, Framing framing, std::string_view payload,
                                 std::uint32_t reply_seconds, std::string* reply) {
-  if (port == nullptr) return OsError(EBADF);
-  if (payload.size() > pad::kMaxPayload) return OsError(EINVAL);
+  if (port == nullptr) return os_error::kBadHandle;
+  if (payload.size() > pad::kMaxPayload) return os_error::kInvalidArgument;
   ResultCode rc = Drain(*port);
   if (rc == kSuccess) rc = WriteAll(*port, pad::BuildFrame(framing, payload));
   if (rc == kSuccess) rc = ReadAnswer(*port);

@@ -15,15 +15,14 @@ run_suite() {
 }
 
 # The Windows programs (mingw-w64) are always built, warnings as errors, so the shared
-# sources keep building for both platforms. Their wine suite (the normal build's process
-# tests driving the .exe files) runs with POS_WINE_TESTS=1: receipts under wine are not yet
-# held to the Linux bytes, so it is not part of the pass/fail run.
+# sources keep building for both platforms, and the normal build's process tests drive them
+# once more under wine (about 3 minutes; POS_WINE_TESTS=0 leaves that suite out).
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DPOS_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build build-windows -j "$jobs"
-wine_suite=(-DPOS_WINDOWS_BIN_DIR=)
-if [ "${POS_WINE_TESTS:-0}" = 1 ]; then
-  wine_suite=(-DPOS_WINDOWS_BIN_DIR="$PWD/build-windows/bin")
+wine_suite=(-DPOS_WINDOWS_BIN_DIR="$PWD/build-windows/bin")
+if [ "${POS_WINE_TESTS:-1}" = 0 ]; then
+  wine_suite=(-DPOS_WINDOWS_BIN_DIR=)
 fi
 run_suite build -DPOS_WERROR=ON "${wine_suite[@]}"
 # The sanitizer build uses clang, whose -Wthread-safety also checks the annotated locks.

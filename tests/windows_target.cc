@@ -49,6 +49,10 @@ void RunReg(const std::vector<std::string>& args) {
 
 bool TestingWindowsPrograms() { return !Env("POS_WINDOWS_BIN_DIR").empty(); }
 
+std::string ByPlatform(const std::string& linux_text, const std::string& windows_text) {
+  return TestingWindowsPrograms() ? windows_text : linux_text;
+}
+
 std::string WindowsProgramPath(const std::string& program) {
   return Env("POS_WINDOWS_BIN_DIR") + "/" + program + ".exe";
 }

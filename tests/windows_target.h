@@ -9,6 +9,10 @@
 /// True when the service programs are the Windows ones, run under wine.
 bool TestingWindowsPrograms();
 
+/// `linux_text` for the Linux programs, `windows_text` for the Windows ones: for the replies that
+/// quote an operating-system error, whose code and text are the platform's own.
+std::string ByPlatform(const std::string& linux_text, const std::string& windows_text);
+
 /// The Windows program for `program` ("periphsvc" -> <POS_WINDOWS_BIN_DIR>/periphsvc.exe).
 std::string WindowsProgramPath(const std::string& program);
 

@@ -74,6 +74,7 @@ void ImportWatcher::ImportFile(const std::string& folder, const std::string& nam
   // where it is and is taken up on a later scan, and so does a newer file renamed over the
   // name since this one was read.
   if (!IsSharingViolation(outcome.code)) {
+    file.ReleaseForClaim();
     ClaimedTableFile claimed(folder, name, read);
     if (claimed.held() && outcome.ok()) {
       claimed.Delete();

@@ -52,6 +52,11 @@ class LockedTableFile {
   [[nodiscard]] ResultCode ReadAll(FileText& text) const;
   /// The open file's identity; none when no file is open.
   [[nodiscard]] std::optional<FileIdentity> Identity() const;
+  /// Called before the file is claimed (ClaimedTableFile). Where a lock is advisory it is kept
+  /// until the file has left the folder; where the open itself excludes others (Windows) the
+  /// file is closed, as an open file cannot be renamed, and a producer that opens it again
+  /// meanwhile holds the rename off with its own exclusive open.
+  void ReleaseForClaim();
 
  private:
   std::intptr_t handle_ = -1;  // the file descriptor, or the file's HANDLE

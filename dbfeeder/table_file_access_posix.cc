@@ -80,6 +80,8 @@ ResultCode LockedTableFile::ReadAll(FileText& text) const {
   return kSuccess;
 }
 
+void LockedTableFile::ReleaseForClaim() {}
+
 bool IsSharingViolation(ResultCode code) { return code == OsError(EWOULDBLOCK); }
 
 ClaimedTableFile::ClaimedTableFile(const std::string& folder, const std::string& name,

@@ -85,6 +85,11 @@ ResultCode LockedTableFile::ReadAll(FileText& text) const {
   return kSuccess;
 }
 
+void LockedTableFile::ReleaseForClaim() {
+  if (handle_ != -1) CloseHandle(AsHandle(handle_));
+  handle_ = -1;
+}
+
 bool IsSharingViolation(ResultCode code) { return code == OsError(ERROR_SHARING_VIOLATION); }
 
 ClaimedTableFile::ClaimedTableFile(const std::string& folder, const std::string& name,

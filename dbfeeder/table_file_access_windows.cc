@@ -33,6 +33,19 @@ std::optional<FileIdentity> IdentityOfName(const std::string& path) {
   return identity;
 }
 
+// Moves `from` to the first free time-stamped name in the error folder, never replacing a
+// file there: 0 or the system error.
+DWORD RenameToFreeName(const std::string& from, const std::string& error_folder,
+                       std::string_view name, const std::tm& local_time) {
+  for (int counter = 0; counter <= kMaxNameCounter; ++counter) {
+    const std::string target = error_folder + "\\" + ErrorFolderName(local_time, name, counter);
+    if (MoveFileExA(from.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+    const DWORD error = GetLastError();
+    if (!IsNameTaken(error)) return error;
+  }
+  return ERROR_ALREADY_EXISTS;
+}
+
 }  // namespace
 
 LockedTableFile::~LockedTableFile() {
@@ -128,15 +141,24 @@ void ClaimedTableFile::PutBack() {
 
 ResultCode MoveToErrorFolder(const std::string& path, const std::string& error_folder,
                              std::string_view name, const std::tm& local_time) {
-  // Without MOVEFILE_REPLACE_EXISTING a taken name fails, so a file already in the error
-  // folder is never replaced; another drive is copied and the copy removed if it fails.
-  for (int counter = 0; counter <= kMaxNameCounter; ++counter) {
-    const std::string target = error_folder + "\\" + ErrorFolderName(local_time, name, counter);
-    if (MoveFileExA(path.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
-      return kSuccess;
-    }
-    const DWORD error = GetLastError();
-    if (!IsNameTaken(error)) return LastOsError();
+  DWORD error = RenameToFreeName(path, error_folder, name, local_time);
+  if (error != ERROR_NOT_SAME_DEVICE)
+    return error == 0 ? kSuccess : OsError(static_cast<int>(error));
+  // Another drive: the file is copied whole to a temporary name there first (made afresh, as
+  // others may write in that folder), so a time-stamped name never holds part of a file, and
+  // a copy that fails (a full disk) leaves nothing behind.
+  const std::string copy = error_folder + "\\~" + std::string(name);
+  DeleteFileA(copy.c_str());
+  if (!CopyFileA(path.c_str(), copy.c_str(), TRUE)) {
+    const ResultCode code = LastOsError();
+    DeleteFileA(copy.c_str());
+    return code;
   }
-  return OsError(ERROR_ALREADY_EXISTS);
+  error = RenameToFreeName(copy, error_folder, name, local_time);
+  if (error != 0) {
+    DeleteFileA(copy.c_str());
+    return OsError(static_cast<int>(error));
+  }
+  DeleteFileA(path.c_str());
+  return kSuccess;
 }

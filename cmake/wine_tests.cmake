@@ -52,9 +52,9 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 #   ANewerFileRenamedOverTheNameIsNeverRemovedUnread: the test's producer holds the file
 #   with flock, which Windows programs do not see; their exclusion is the open without
 #   sharing, which no Linux process can take.
-# - ImportTest.ACopyIntoAFullErrorFolderLeavesNothingThere: under wine the move onto the
-#   small file system never succeeds, even once it has room, and the planted "~big.txt" link
-#   stays; not yet understood (the copy path of dbfeeder.exe is untested until it is).
+# - ImportTest.ACopyIntoAFullErrorFolderLeavesNothingThere: the case plants a dangling Unix
+#   link as the copy's temporary name; wine's DeleteFile reports such a link as not found and
+#   leaves it, so the copy is refused on every scan (Windows has no such links to plant).
 # - LabelCupsTest.SerialPrinterStatus, UsbPrinterStatus: wine's winspool gives every CUPS
 #   queue the port "CUPS:<queue>", never a COM or USB port.
 set(POS_WINE_SUITES

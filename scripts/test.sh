@@ -18,8 +18,11 @@ run_suite() {
 # sources keep building for both platforms. Their wine suite (the normal build's process
 # tests driving the .exe files) runs with POS_WINE_TESTS=1: receipts under wine are not yet
 # held to the Linux bytes, so it is not part of the pass/fail run.
+# dbfeeder.exe's SQLCipher is built once per machine (scripts/build-sqlcipher-mingw.sh).
+sqlcipher_dir=$(POS_JOBS=$jobs bash scripts/build-sqlcipher-mingw.sh)
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DPOS_WERROR=ON \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+  -DPOS_SQLCIPHER_MINGW_DIR="$sqlcipher_dir" >/dev/null
 cmake --build build-windows -j "$jobs"
 wine_suite=(-DPOS_WINDOWS_BIN_DIR=)
 if [ "${POS_WINE_TESTS:-0}" = 1 ]; then

@@ -48,10 +48,9 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 #   value, whose system text differs on Windows.
 # - LabelCupsTest.ControlBytesAndBareQuotesInDataSendNothing: its closing label's dimensions
 #   come from the queue's resolution, which wine's default device mode gives as 300 dpi.
-# - ImportTest.AFileItsProducerHoldsIsReportedLeftAndTakenUpLater,
-#   ANewerFileRenamedOverTheNameIsNeverRemovedUnread: the test's producer holds the file
-#   with flock, which Windows programs do not see; their exclusion is the open without
-#   sharing, which no Linux process can take.
+# - ImportTest.ANewerFileRenamedOverTheNameIsNeverRemovedUnread: the test's producer holds
+#   the file with flock, which Windows programs do not see (their exclusion is the open
+#   without sharing: the held-file case drives a Windows producer, hold_file.exe, instead).
 # - ImportTest.ACopyIntoAFullErrorFolderLeavesNothingThere: the case plants a dangling Unix
 #   link as the copy's temporary name; wine's DeleteFile reports such a link as not found and
 #   leaves it, so the copy is refused on every scan (Windows has no such links to plant).
@@ -62,7 +61,7 @@ set(POS_WINE_SUITES
   "pinpadsvc_pty_tests|*"
   "periphsvc_receipt_tests|-ReceiptProcessTest.AnUnknownDriverTakesTheDefaultProfile:ReceiptProcessTest.ImagesAreScaledToThePrintableWidth:ReceiptProcessTest.AFifoAsImageIsRefusedWithoutBlocking:ReceiptProcessTest.PrinterStates:ReceiptProcessTest.StatusQueriesNeverTouchAReceipt:ReceiptProcessTest.NetworkPrinterReportsDrawerAndPaper:ReceiptProcessTest.SilentOrGarbledPrinterChangesNothing:ReceiptProcessTest.TheDeviceListFollowsThePrintServer"
   "labelsvc_process_tests|-LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce"
-  "dbfeeder_service_tests|-ImportTest.AFileItsProducerHoldsIsReportedLeftAndTakenUpLater:ImportTest.ANewerFileRenamedOverTheNameIsNeverRemovedUnread:ImportTest.ACopyIntoAFullErrorFolderLeavesNothingThere"
+  "dbfeeder_service_tests|-ImportTest.ANewerFileRenamedOverTheNameIsNeverRemovedUnread:ImportTest.ACopyIntoAFullErrorFolderLeavesNothingThere"
   "labelsvc_cups_tests|-LabelCupsTest.MillimetreLabelReachesThePrinter:LabelCupsTest.ThreeLabelRequestSendsTwoJobsInOrder:LabelCupsTest.BadTemplatesAndPicturesSendNothing:LabelCupsTest.FifoTemplatesAndPicturesAreRefusedWithoutBlocking:LabelCupsTest.ControlBytesAndBareQuotesInDataSendNothing:LabelCupsTest.SerialPrinterStatus:LabelCupsTest.UsbPrinterStatus"
 )
 foreach(suite ${POS_WINE_SUITES})

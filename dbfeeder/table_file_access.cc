@@ -9,7 +9,10 @@ std::string ErrorFolderName(const std::tm& t, std::string_view name, int counter
                 static_cast<unsigned>(t.tm_mday), static_cast<unsigned>(t.tm_hour),
                 static_cast<unsigned>(t.tm_min), static_cast<unsigned>(t.tm_sec));
   std::string result = stamp;
-  if (counter > 0) result += "-" + std::to_string(counter);
+  if (counter > 0) {
+    result += '-';
+    result += std::to_string(counter);
+  }
   result += '_';
   result += name;
   return result;

@@ -6,3 +6,13 @@ add_custom_target(dbfeeder_bench
   DEPENDS dbfeeder
   USES_TERMINAL
   COMMENT "dbfeeder import against sqlcipher .import")
+
+# The same against dbfeeder.exe under wine (information only: wine's overhead is not the
+# program's); with the Linux build configured with -DPOS_WINDOWS_BIN_DIR.
+if(POS_WINDOWS_BIN_DIR)
+  add_custom_target(dbfeeder_bench_wine
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/dbfeeder_bench.py --wine
+      --dbfeeder ${POS_WINDOWS_BIN_DIR}/dbfeeder.exe
+    USES_TERMINAL
+    COMMENT "dbfeeder.exe under wine against sqlcipher .import")
+endif()

@@ -70,15 +70,29 @@ def time_peer(work, tsv):
     return elapsed, count
 
 
+WINE_PREFIX_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts",
+                                  "wine-prefix.sh")
+
+
+def wine_command(command, work):
+    """The program under wine64, in a prefix of its own whose server stays up for the run
+    (without it every start costs seconds and the timings measure wine's start-up)."""
+    prefix = os.path.join(work, "wine-prefix")
+    os.environ.update(WINEPREFIX=prefix, WINEDEBUG="-all")
+    os.environ.pop("DISPLAY", None)
+    subprocess.run([WINE_PREFIX_SCRIPT, "start", prefix], check=True)
+    return [os.environ.get("POS_WINE", "/usr/lib/wine/wine64")] + command
+
+
 class Feeder:
-    def __init__(self, program, work):
+    def __init__(self, command, work):
         self.folder = os.path.join(work, "in")
         self.errors = os.path.join(work, "errors")
         self.db = os.path.join(work, "feeder.db")
         os.mkdir(self.folder)
         os.mkdir(self.errors)
         sqlcipher(self.db, SCHEMA)
-        self.proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.buffer = b""
         self.send('{"action":"initialize","folder":"%s","errorFolder":"%s","database":"%s",'
                   '"key":"%s","mid":"1"}\r\n' % (self.folder, self.errors, self.db, KEY))
@@ -134,16 +148,25 @@ def main():
     parser.add_argument("--dbfeeder", default="build/bin/dbfeeder")
     parser.add_argument("--rows", type=int, default=1_000_000)
     parser.add_argument("--group-rows", type=int, default=100_000)
+    parser.add_argument("--wine", action="store_true",
+                        help="run --dbfeeder (dbfeeder.exe) under wine, in a fresh prefix")
     parser.add_argument("--groups", type=int, default=1000)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="dbfeeder-bench-") as work:
         files = write_files(work, args.rows, args.group_rows, args.groups)
         peer, peer_count = time_peer(work, files["peer.tsv"])
-        feeder = Feeder(os.path.abspath(args.dbfeeder), work)
-        insert, _ = feeder.apply(files["insert.tbl"])
-        update, _ = feeder.apply(files["update.tbl"])
-        group, _ = feeder.apply(files["group.tbl"])
-        feeder.close()
+        command = [os.path.abspath(args.dbfeeder)]
+        if args.wine:
+            command = wine_command(command, work)
+        try:
+            feeder = Feeder(command, work)
+            insert, _ = feeder.apply(files["insert.tbl"])
+            update, _ = feeder.apply(files["update.tbl"])
+            group, _ = feeder.apply(files["group.tbl"])
+            feeder.close()
+        finally:
+            if args.wine:
+                subprocess.run([WINE_PREFIX_SCRIPT, "stop", os.environ["WINEPREFIX"]], check=False)
         count = sqlcipher(feeder.db, "SELECT count(*) FROM items;").strip()
         print(f"rows: peer {peer_count}, dbfeeder {count}")
         print(f"sqlcipher .import {args.rows} rows: {peer:8.3f} s")

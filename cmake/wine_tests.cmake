@@ -49,6 +49,12 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 #   a RAW document to a queue made from a PPD without the raw option, so CUPS filters it.
 # - LabelCupsTest.ControlBytesAndBareQuotesInDataSendNothing: its closing label's dimensions
 #   come from the queue's resolution, which wine's default device mode gives as 300 dpi.
+# - ImportTest.ANewerFileRenamedOverTheNameIsNeverRemovedUnread: the test's producer holds
+#   the file with flock, which Windows programs do not see (their exclusion is the open
+#   without sharing: the held-file case drives a Windows producer, hold_file.exe, instead).
+# - ImportTest.ACopyIntoAFullErrorFolderLeavesNothingThere: the case plants a dangling Unix
+#   link as the copy's temporary name; wine's DeleteFile reports such a link as not found and
+#   leaves it, so the copy is refused on every scan (Windows has no such links to plant).
 # - LabelCupsTest.SerialPrinterStatus, UsbPrinterStatus: wine's winspool gives every CUPS
 #   queue the port "CUPS:<queue>", never a COM or USB port.
 # - NginxTransferTest.DownloadsOverHttpsCheckingTheAddress: wine's SSL chain policy matches
@@ -64,6 +70,7 @@ set(POS_WINE_SUITES
   "periphsvc_receipt_tests|-ReceiptProcessTest.AnUnknownDriverTakesTheDefaultProfile:ReceiptProcessTest.ImagesAreScaledToThePrintableWidth:ReceiptProcessTest.PrinterStates:ReceiptProcessTest.StatusQueriesNeverTouchAReceipt:ReceiptProcessTest.NetworkPrinterReportsDrawerAndPaper:ReceiptProcessTest.SilentOrGarbledPrinterChangesNothing:ReceiptProcessTest.TheDeviceListFollowsThePrintServer"
   "labelsvc_process_tests|-LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce"
   "fetchsvc_service_tests|-NginxTransferTest.DownloadsOverHttpsCheckingTheAddress:RequestValidationTest.StreamChecksInOrderBeforeConnecting:ScriptedServerTest.ControlBytesInTheUrlOrAParameterNameAreRefusedBeforeConnecting"
+  "dbfeeder_service_tests|-ImportTest.ANewerFileRenamedOverTheNameIsNeverRemovedUnread:ImportTest.ACopyIntoAFullErrorFolderLeavesNothingThere"
   "labelsvc_cups_tests|-LabelCupsTest.MillimetreLabelReachesThePrinter:LabelCupsTest.ThreeLabelRequestSendsTwoJobsInOrder:LabelCupsTest.ControlBytesAndBareQuotesInDataSendNothing:LabelCupsTest.SerialPrinterStatus:LabelCupsTest.UsbPrinterStatus"
 )
 foreach(suite ${POS_WINE_SUITES})

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "tests/windows_target.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,11 +24,15 @@ std::string SqlQuoted(const std::string& text) {
 
 // The program beside this test executable (both land in build/bin): ctest hands the
 // tests only the first of their environment entries, so POS_BIN_DIR may be missing.
-std::string DbfeederPath() {
+std::string LinuxDbfeederPath() {
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
   const fs::path beside = self.parent_path() / "dbfeeder";
   return !error && fs::exists(beside) ? beside.string() : BinPath("dbfeeder");
+}
+
+std::string DbfeederPath() {
+  return TestingWindowsPrograms() ? WindowsProgramPath("dbfeeder") : LinuxDbfeederPath();
 }
 
 }  // namespace
@@ -58,6 +64,19 @@ void DbfeederRun::Start() {
   service_.reset();
   service_ = ServiceProcess::Start(DbfeederPath());
   ASSERT_NE(service_, nullptr);
+}
+
+void DbfeederRun::StartLinuxProgram() {
+  service_.reset();
+  service_ = ServiceProcess::Start(LinuxDbfeederPath());
+  ASSERT_NE(service_, nullptr);
+}
+
+void DbfeederRun::Shutdown() {
+  service_->Write("{\"action\":\"shutdown\",\"mid\":\"end\"}\r\n");
+  EXPECT_EQ(service_->ReadLine(), "{\"status\":\"success\",\"mid\":\"end\"}\r\n");
+  EXPECT_EQ(service_->WaitExit(), 0);
+  service_.reset();
 }
 
 std::string DbfeederRun::InitializeRequest(const std::string& key, const std::string& mid) const {

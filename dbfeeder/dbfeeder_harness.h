@@ -22,8 +22,12 @@ class DbfeederRun {
   std::string ErrorFolder() const { return dir_.File("errors"); }
   std::string InFile(const std::string& name) const { return InFolder() + "/" + name; }
 
-  /// Starts (or restarts) the service.
+  /// Starts (or restarts) the service: the program under test (dbfeeder.exe under wine when
+  /// the tests drive the Windows build), or the Linux program whichever is under test.
   void Start();
+  void StartLinuxProgram();
+  /// Asks the service to shut down and waits for its exit.
+  void Shutdown();
   ServiceProcess& service() { return *service_; }
   void Stop() { service_.reset(); }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "dbfeeder/dbfeeder_harness.h"
+#include "tests/windows_target.h"
 
 namespace {
 
@@ -194,15 +195,51 @@ TEST_F(ImportTest, EmptyAndHeaderOnlyFilesSucceedAndSkippedNamesStay) {
   EXPECT_EQ(run_.Sql("SELECT count(*) FROM items;"), "0\n");
 }
 
+// A producer that still writes a file: flock on Linux; for dbfeeder.exe under wine, a
+// Windows program that holds the file open without sharing until it is let go.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path) {
+    if (TestingWindowsPrograms()) {
+      holder_ =
+          ServiceProcess::Start(WindowsProgramPath("hold_file"), "", {{"POS_HELD_FILE", path}});
+      const std::string reply = holder_ != nullptr ? holder_->ReadLine() : "";
+      held_ = reply == "held\r\n";
+      if (!held_) ADD_FAILURE() << "hold_file: " << reply;
+    } else {
+      fd_ = open(path.c_str(), O_RDONLY);
+      held_ = fd_ >= 0 && flock(fd_, LOCK_EX) == 0;
+    }
+  }
+  ~HeldFile() { LetGo(); }
+  bool held() const { return held_; }
+  void LetGo() {
+    holder_.reset();
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  // The sharing violation as dbfeeder reports it (under wine with wine's message text).
+  static std::string ErrorText() {
+    return TestingWindowsPrograms() ? "Error: 0x10020 Sharing violation."
+                                    : "Error: 0x1000B Resource temporarily unavailable";
+  }
+
+ private:
+  std::unique_ptr<ServiceProcess> holder_;
+  int fd_ = -1;
+  bool held_ = false;
+};
+
 TEST_F(ImportTest, AFileItsProducerHoldsIsReportedLeftAndTakenUpLater) {
   ASSERT_EQ(run_.Sql(kItems), "");
-  WriteFileOrDie(run_.InFile("held.txt"), std::string(kItemsFile) + "1\ta\tb\n");
-  int producer = open(run_.InFile("held.txt").c_str(), O_RDONLY);
-  ASSERT_EQ(flock(producer, LOCK_EX), 0);
-  EXPECT_EQ(run_.NextLine(),
-            UpdateLineFor("", 0, 0, "held.txt", "Error: 0x1000B Resource temporarily unavailable"));
+  // Taken while the scan skips its name, so the service does not read it first.
+  WriteFileOrDie(run_.InFile("~held.txt"), std::string(kItemsFile) + "1\ta\tb\n");
+  HeldFile producer(run_.InFile("~held.txt"));
+  ASSERT_TRUE(producer.held());
+  fs::rename(run_.InFile("~held.txt"), run_.InFile("held.txt"));
+  EXPECT_EQ(run_.NextLine(), UpdateLineFor("", 0, 0, "held.txt", HeldFile::ErrorText()));
   EXPECT_TRUE(fs::exists(run_.InFile("held.txt")));
-  close(producer);
+  producer.LetGo();
   EXPECT_EQ(run_.NextLine(), UpdateLineFor("items", 1, 0, "held.txt", ""));
   EXPECT_TRUE(run_.ErrorFolderNames().empty());
 }

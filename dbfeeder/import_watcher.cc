@@ -1,15 +1,9 @@
 #include "dbfeeder/import_watcher.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <ctime>
-#include <memory>
-#include <optional>
 #include <thread>
 
 #include "dbfeeder/result_codes.h"
+#include "dbfeeder/table_folder.h"
 #include "foundation/json_text.h"
 
 namespace {
@@ -19,25 +13,6 @@ constexpr std::chrono::milliseconds kPollInterval{1000};
 // Producers write under such names and rename the file when it is complete.
 bool IsHiddenOrUnfinished(std::string_view name) {
   return name.empty() || name.front() == '.' || name.front() == '~';
-}
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
-// Only plain files are table files: a directory, a pipe or a device is left alone (a pipe
-// would block the reader). None for anything else.
-std::optional<FileIdentity> PlainFileIdentity(DIR* dir, const char* name) {
-  struct stat info;
-  if (fstatat(dirfd(dir), name, &info, 0) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return FileIdentity{info.st_dev, info.st_ino};
-}
-
-std::tm LocalTimeNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
 }
 
 }  // namespace
@@ -73,16 +48,11 @@ void ImportWatcher::ScanFolder() {
     MutexLock lock(state_.mutex);
     folder = state_.folder;
   }
-  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-  if (!dir) return;  // looked at again next time
-  while (dirent* entry = readdir(dir.get())) {
-    if (!ConnectionHeld()) return;
-    const std::string name = entry->d_name;
-    if (IsHiddenOrUnfinished(name)) continue;
-    if (auto identity = PlainFileIdentity(dir.get(), entry->d_name)) {
-      ImportFile(folder, name, *identity);
-    }
-  }
+  ForEachPlainFile(folder, [&](const std::string& name, FileIdentity identity) {
+    if (!ConnectionHeld()) return false;
+    if (!IsHiddenOrUnfinished(name)) ImportFile(folder, name, identity);
+    return true;
+  });
 }
 
 void ImportWatcher::ImportFile(const std::string& folder, const std::string& name,
@@ -104,6 +74,7 @@ void ImportWatcher::ImportFile(const std::string& folder, const std::string& nam
   // where it is and is taken up on a later scan, and so does a newer file renamed over the
   // name since this one was read.
   if (!IsSharingViolation(outcome.code)) {
+    file.ReleaseForClaim();
     ClaimedTableFile claimed(folder, name, read);
     if (claimed.held() && outcome.ok()) {
       claimed.Delete();

@@ -1,20 +1,19 @@
 // dbfeeder: keeps a keyed SQLite database in step with the table files dropped into a
 // folder. Wiring only: the command loop on standard input and the import thread.
-#include <signal.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "dbfeeder/commands.h"
 #include "dbfeeder/import_watcher.h"
 #include "dbfeeder/service_state.h"
+#include "foundation/console.h"
 #include "foundation/main_loop.h"
 #include "foundation/reply_writer.h"
 
 int main() {
   // A front-end that went away must not end an import half-way: failed writes are ignored.
-  signal(SIGPIPE, SIG_IGN);
+  IgnoreBrokenPipe();
   Database::ConfigureLibrary();
   static ServiceState state;
   ReplyWriter& writer = StdoutReplyWriter();
@@ -28,5 +27,5 @@ int main() {
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   // The import thread is not joined: it ends with the process, and an import it had in
   // hand is rolled back by SQLite's journal at the next open.
-  _exit(0);
+  std::_Exit(0);
 }

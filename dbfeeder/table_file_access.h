@@ -1,15 +1,15 @@
 // File side of the import: taking a table file from its producer, reading it whole, and
 // taking it out of the folder afterwards (deleted, or moved into the error folder).
 //
-// A producer that still writes a file holds flock(LOCK_EX) on it (or writes it under a
-// name starting with "." or "~" and renames it when complete); a held lock is the
-// sharing violation. A producer may rename a newer file over a name at any time, so a file
-// leaves the folder only when the name still stands for the file that was read.
+// A producer that still writes a file holds it open without sharing on Windows, or holds
+// flock(LOCK_EX) on it elsewhere (or writes it under a name starting with "." or "~" and
+// renames it when complete); either is the sharing violation. A producer may rename a newer file
+// over a name at any time, so a file leaves the folder only when the name still stands for the file
+// that was read.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -24,8 +24,8 @@ inline constexpr std::chrono::milliseconds kSharingRetryWait{1000};
 
 /// Which file a name stands for.
 struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::uint64_t device = 0;  // device, or volume serial number
+  std::uint64_t inode = 0;   // inode, or file index
   bool operator==(const FileIdentity&) const = default;
 };
 
@@ -46,15 +46,20 @@ class LockedTableFile {
 
   /// Opens an existing file for reading and writing and locks it. A lock held elsewhere is
   /// retried after `wait()` up to kSharingRetries times; then the result is the sharing
-  /// violation (OsError(EWOULDBLOCK)). Other failures: OsError(errno).
+  /// violation (IsSharingViolation). Other failures: the operating-system error.
   [[nodiscard]] ResultCode Open(const std::string& path, const std::function<void()>& wait);
   /// The whole file: dbfeeder::kNoMemoryForFile or OsError(errno) on failure.
   [[nodiscard]] ResultCode ReadAll(FileText& text) const;
   /// The open file's identity; none when no file is open.
   [[nodiscard]] std::optional<FileIdentity> Identity() const;
+  /// Called before the file is claimed (ClaimedTableFile). Where a lock is advisory it is kept
+  /// until the file has left the folder; where the open itself excludes others (Windows) the
+  /// file is closed, as an open file cannot be renamed, and a producer that opens it again
+  /// meanwhile holds the rename off with its own exclusive open.
+  void ReleaseForClaim();
 
  private:
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;  // the file descriptor, or the file's HANDLE
 };
 
 [[nodiscard]] bool IsSharingViolation(ResultCode code);

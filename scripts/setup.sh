@@ -16,10 +16,40 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64
 )
 
+# The Windows build compiles SQLCipher and its crypto provider from Debian's own source
+# packages (there is no mingw build of them): `apt-get source` needs a deb-src entry, kept in
+# its own file beside the distribution's.
+deb_src=/etc/apt/sources.list.d/pos-deb-src.sources
+src_added=0
+if [ ! -f "$deb_src" ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" tee "$deb_src" >/dev/null <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  src_added=1
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+
+if ((src_added)) && ! ((${#missing[@]})); then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+fi
 
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"

@@ -1,0 +1,164 @@
+#include <windows.h>
+
+#include <new>
+
+#include "dbfeeder/result_codes.h"
+#include "dbfeeder/table_file_access.h"
+
+namespace {
+
+constexpr int kMaxNameCounter = 9999;
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+bool IsNameTaken(DWORD error) {
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+}
+
+std::optional<FileIdentity> IdentityOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// The identity of the file a name stands for, asked without reading it, so a producer's
+// exclusive hold does not stand in the way.
+std::optional<FileIdentity> IdentityOfName(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<FileIdentity> identity = IdentityOf(file);
+  CloseHandle(file);
+  return identity;
+}
+
+// Moves `from` to the first free time-stamped name in the error folder, never replacing a
+// file there: 0 or the system error.
+DWORD RenameToFreeName(const std::string& from, const std::string& error_folder,
+                       std::string_view name, const std::tm& local_time) {
+  for (int counter = 0; counter <= kMaxNameCounter; ++counter) {
+    const std::string target = error_folder + "\\" + ErrorFolderName(local_time, name, counter);
+    if (MoveFileExA(from.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+    const DWORD error = GetLastError();
+    if (!IsNameTaken(error)) return error;
+  }
+  return ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+LockedTableFile::~LockedTableFile() {
+  if (handle_ != -1) CloseHandle(AsHandle(handle_));
+}
+
+ResultCode LockedTableFile::Open(const std::string& path, const std::function<void()>& wait) {
+  for (int retries = 0;; ++retries) {
+    // No sharing: a producer that still has the file open makes this a sharing violation.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      handle_ = reinterpret_cast<std::intptr_t>(file);
+      return kSuccess;
+    }
+    ResultCode code = LastOsError();
+    if (!IsSharingViolation(code) || retries == kSharingRetries) return code;
+    wait();
+  }
+}
+
+std::optional<FileIdentity> LockedTableFile::Identity() const {
+  if (handle_ == -1) return std::nullopt;
+  return IdentityOf(AsHandle(handle_));
+}
+
+ResultCode LockedTableFile::ReadAll(FileText& text) const {
+  LARGE_INTEGER file_size;
+  if (!GetFileSizeEx(AsHandle(handle_), &file_size)) return LastOsError();
+  const std::size_t size = static_cast<std::size_t>(file_size.QuadPart);
+  // Left uninitialised: the read fills it.
+  text.bytes.reset(new (std::nothrow) char[size + 1]);
+  if (!text.bytes) return dbfeeder::kNoMemoryForFile;
+  std::size_t done = 0;
+  while (done < size) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(done);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(done) >> 32);
+    const std::size_t left = size - done;
+    const DWORD want = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD got = 0;
+    if (!ReadFile(AsHandle(handle_), text.bytes.get() + done, want, &got, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return LastOsError();
+    }
+    if (got == 0) break;  // shrank since the size was taken
+    done += got;
+  }
+  text.size = done;
+  return kSuccess;
+}
+
+void LockedTableFile::ReleaseForClaim() {
+  if (handle_ != -1) CloseHandle(AsHandle(handle_));
+  handle_ = -1;
+}
+
+bool IsSharingViolation(ResultCode code) { return code == OsError(ERROR_SHARING_VIOLATION); }
+
+ClaimedTableFile::ClaimedTableFile(const std::string& folder, const std::string& name,
+                                   FileIdentity read)
+    : path_(folder + "\\" + name),
+      claimed_path_(folder + "\\" + std::string(kClaimName)),
+      name_(name) {
+  if (!MoveFileExA(path_.c_str(), claimed_path_.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+  held_ = true;
+  if (IdentityOfName(claimed_path_) == read) return;
+  PutBack();
+}
+
+ClaimedTableFile::~ClaimedTableFile() {
+  if (held_) PutBack();
+}
+
+void ClaimedTableFile::Delete() {
+  DeleteFileA(claimed_path_.c_str());
+  held_ = false;
+}
+
+ResultCode ClaimedTableFile::MoveToErrorFolder(const std::string& error_folder,
+                                               const std::tm& local_time) {
+  ResultCode code = ::MoveToErrorFolder(claimed_path_, error_folder, name_, local_time);
+  if (code == kSuccess) held_ = false;
+  return code;
+}
+
+void ClaimedTableFile::PutBack() {
+  held_ = false;
+  if (!MoveFileExA(claimed_path_.c_str(), path_.c_str(), 0) && IsNameTaken(GetLastError())) {
+    DeleteFileA(claimed_path_.c_str());
+  }
+}
+
+ResultCode MoveToErrorFolder(const std::string& path, const std::string& error_folder,
+                             std::string_view name, const std::tm& local_time) {
+  DWORD error = RenameToFreeName(path, error_folder, name, local_time);
+  if (error != ERROR_NOT_SAME_DEVICE)
+    return error == 0 ? kSuccess : OsError(static_cast<int>(error));
+  // Another drive: the file is copied whole to a temporary name there first (made afresh, as
+  // others may write in that folder), so a time-stamped name never holds part of a file, and
+  // a copy that fails (a full disk) leaves nothing behind.
+  const std::string copy = error_folder + "\\~" + std::string(name);
+  DeleteFileA(copy.c_str());
+  if (!CopyFileA(path.c_str(), copy.c_str(), TRUE)) {
+    const ResultCode code = LastOsError();
+    DeleteFileA(copy.c_str());
+    return code;
+  }
+  error = RenameToFreeName(copy, error_folder, name, local_time);
+  if (error != 0) {
+    DeleteFileA(copy.c_str());
+    return OsError(static_cast<int>(error));
+  }
+  DeleteFileA(path.c_str());
+  return kSuccess;
+}

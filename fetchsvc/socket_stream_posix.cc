@@ -78,11 +78,9 @@ ResultCode ResolveIpv4(const std::string& host, std::uint32_t* address) {
 }
 
 bool BeginConnect(SocketHandle fd, std::uint32_t address, std::uint16_t port) {
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = address;
-  return connect(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+  const sockaddr_in to{
+      .sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {address}, .sin_zero = {}};
+  return connect(static_cast<int>(fd), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
 }
 
 ResultCode PendingError(SocketHandle fd) {

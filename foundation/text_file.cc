@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
-#include <stdexcept>
+
+#include "foundation/read_whole.h"
 
 #include "foundation/os_errors.h"
 
@@ -38,21 +38,16 @@ ResultCode ReadTextFile(const std::string& path, std::string* out) {
   Fd file{-1};
   struct stat st {};
   if (ResultCode rc = OpenRegularFile(path, &file, &st); rc != kSuccess) return rc;
-  try {
-    out->resize(static_cast<std::size_t>(st.st_size));
-  } catch (const std::bad_alloc&) {
-    return kReadFileNoMemory;
-  } catch (const std::length_error&) {
-    return kReadFileNoMemory;
-  }
-  std::size_t have = 0;
-  while (have < out->size()) {
-    ssize_t n = read(file.fd, out->data() + have, out->size() - have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return LastOsError();
-    if (n == 0) break;  // the file shrank while we read it
-    have += static_cast<std::size_t>(n);
-  }
-  out->resize(have);
-  return kSuccess;
+  return ReadWhole(
+      static_cast<std::uint64_t>(st.st_size),
+      [&file](std::span<char> into, std::size_t* got) {
+        for (;;) {
+          const ssize_t n = read(file.fd, into.data(), into.size());
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) return LastOsError();
+          *got = static_cast<std::size_t>(n);
+          return kSuccess;
+        }
+      },
+      out);
 }

@@ -1,9 +1,9 @@
 #include <windows.h>
 
-#include <new>
-#include <stdexcept>
+#include <algorithm>
 
 #include "foundation/os_errors.h"
+#include "foundation/read_whole.h"
 #include "foundation/text_file.h"
 
 namespace {
@@ -25,21 +25,14 @@ ResultCode ReadTextFile(const std::string& path, std::string* out) {
   if (GetFileType(file.handle) != FILE_TYPE_DISK) return os_error::kInvalidArgument;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.handle, &size)) return LastOsError();
-  try {
-    out->resize(static_cast<std::size_t>(size.QuadPart));
-  } catch (const std::bad_alloc&) {
-    return kReadFileNoMemory;
-  } catch (const std::length_error&) {
-    return kReadFileNoMemory;
-  }
-  std::size_t have = 0;
-  while (have < out->size()) {
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out->size() - have, 1u << 30));
-    if (!ReadFile(file.handle, out->data() + have, want, &got, nullptr)) return LastOsError();
-    if (got == 0) break;  // the file shrank while we read it
-    have += got;
-  }
-  out->resize(have);
-  return kSuccess;
+  return ReadWhole(
+      static_cast<std::uint64_t>(size.QuadPart),
+      [&file](std::span<char> into, std::size_t* got) {
+        DWORD read = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
+        if (!ReadFile(file.handle, into.data(), want, &read, nullptr)) return LastOsError();
+        *got = read;
+        return kSuccess;
+      },
+      out);
 }

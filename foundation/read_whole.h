@@ -1,0 +1,19 @@
+// The part of ReadTextFile that is the same on every platform: sizing the text and reading
+// it in pieces. text_file.cc and text_file_windows.cc open the file and read one piece.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "foundation/result_code.h"
+
+/// Reads into `into`: kSuccess with the count in *got (0 at the end), or the failure.
+using ReadPiece = std::function<ResultCode(std::span<char> into, std::size_t* got)>;
+
+/// Fills `out` with a file of `size` bytes through `read_piece`; a file that shrank while
+/// read ends where it ends. 201 when the memory cannot be had.
+[[nodiscard]] ResultCode ReadWhole(std::uint64_t size, const ReadPiece& read_piece,
+                                   std::string* out);

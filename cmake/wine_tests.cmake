@@ -60,16 +60,12 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 # - NginxTransferTest.DownloadsOverHttpsCheckingTheAddress: wine's SSL chain policy matches
 #   the server name against the certificate's DNS names only, never an address against its
 #   IP entries, so https://127.0.0.1 is refused with 215.
-# - RequestValidationTest.StreamChecksInOrderBeforeConnecting,
-#   ScriptedServerTest.ControlBytesInTheUrlOrAParameterNameAreRefusedBeforeConnecting:
-#   they expect the Linux code and text of an invalid argument (0x10016 "Invalid argument");
-#   Windows answers 0x10057 "Invalid parameter." (foundation/os_errors.h).
 set(POS_WINE_SUITES
   "periphsvc_display_tests|-DisplayProcessTest.ClaimedDisplayIsExclusive:PeriphsvcOutput.*"
   "pinpadsvc_pty_tests|*"
   "periphsvc_receipt_tests|-ReceiptProcessTest.AnUnknownDriverTakesTheDefaultProfile:ReceiptProcessTest.ImagesAreScaledToThePrintableWidth:ReceiptProcessTest.PrinterStates:ReceiptProcessTest.StatusQueriesNeverTouchAReceipt:ReceiptProcessTest.NetworkPrinterReportsDrawerAndPaper:ReceiptProcessTest.SilentOrGarbledPrinterChangesNothing:ReceiptProcessTest.TheDeviceListFollowsThePrintServer"
   "labelsvc_process_tests|-LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce"
-  "fetchsvc_service_tests|-NginxTransferTest.DownloadsOverHttpsCheckingTheAddress:RequestValidationTest.StreamChecksInOrderBeforeConnecting:ScriptedServerTest.ControlBytesInTheUrlOrAParameterNameAreRefusedBeforeConnecting"
+  "fetchsvc_service_tests|-NginxTransferTest.DownloadsOverHttpsCheckingTheAddress"
   "dbfeeder_service_tests|-ImportTest.ANewerFileRenamedOverTheNameIsNeverRemovedUnread:ImportTest.ACopyIntoAFullErrorFolderLeavesNothingThere"
   "labelsvc_cups_tests|-LabelCupsTest.MillimetreLabelReachesThePrinter:LabelCupsTest.ThreeLabelRequestSendsTwoJobsInOrder:LabelCupsTest.ControlBytesAndBareQuotesInDataSendNothing:LabelCupsTest.SerialPrinterStatus:LabelCupsTest.UsbPrinterStatus"
 )

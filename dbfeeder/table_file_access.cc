@@ -17,3 +17,14 @@ std::string ErrorFolderName(const std::tm& t, std::string_view name, int counter
   result += name;
   return result;
 }
+
+ClaimedTableFile::~ClaimedTableFile() {
+  if (held_) PutBack();
+}
+
+ResultCode ClaimedTableFile::MoveToErrorFolder(const std::string& error_folder,
+                                               const std::tm& local_time) {
+  ResultCode code = ::MoveToErrorFolder(claimed_path_, error_folder, name_, local_time);
+  if (code == kSuccess) held_ = false;
+  return code;
+}

@@ -116,20 +116,9 @@ ClaimedTableFile::ClaimedTableFile(const std::string& folder, const std::string&
   PutBack();
 }
 
-ClaimedTableFile::~ClaimedTableFile() {
-  if (held_) PutBack();
-}
-
 void ClaimedTableFile::Delete() {
   DeleteFileA(claimed_path_.c_str());
   held_ = false;
-}
-
-ResultCode ClaimedTableFile::MoveToErrorFolder(const std::string& error_folder,
-                                               const std::tm& local_time) {
-  ResultCode code = ::MoveToErrorFolder(claimed_path_, error_folder, name_, local_time);
-  if (code == kSuccess) held_ = false;
-  return code;
 }
 
 void ClaimedTableFile::PutBack() {

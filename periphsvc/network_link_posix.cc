@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "periphsvc/network_link.h"
+#include "periphsvc/socket_connector.h"
 
 namespace {
 
@@ -34,15 +35,6 @@ class SocketFd {
  private:
   int fd_;
 };
-
-struct AddrInfoFree {
-  void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
-
-int RemainingMs(steady_clock::time_point deadline) {
-  const auto left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
 
 // Waits for `events` on `fd` until `deadline`: 0, ETIMEDOUT or the poll's errno.
 int WaitFor(int fd, short events, steady_clock::time_point deadline) {
@@ -82,7 +74,8 @@ class SocketLink final : public NetworkLink {
 };
 
 // One address: a non-blocking connect finished by a wait for writability.
-int ConnectOne(const addrinfo& address, steady_clock::time_point deadline, SocketFd* connected) {
+int ConnectOneAddress(const addrinfo& address, steady_clock::time_point deadline,
+                      SocketFd* connected) {
   SocketFd socket_fd(socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                             address.ai_protocol));
   if (socket_fd.get() < 0) return errno;
@@ -98,35 +91,21 @@ int ConnectOne(const addrinfo& address, steady_clock::time_point deadline, Socke
   return 0;
 }
 
-class SocketConnector final : public NetworkConnector {
- public:
-  ResultCode Connect(const std::string& host, std::uint16_t port, milliseconds wait,
-                     std::unique_ptr<NetworkLink>* link) override {
-    const auto deadline = steady_clock::now() + wait;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
-      return OsError(EHOSTUNREACH);
-    }
-    std::unique_ptr<addrinfo, AddrInfoFree> list(found);
-    int error = EHOSTUNREACH;
-    for (const addrinfo* address = list.get(); address; address = address->ai_next) {
-      SocketFd connected;
-      error = ConnectOne(*address, deadline, &connected);
-      if (error == 0) {
-        *link = std::make_unique<SocketLink>(std::move(connected));
-        return kSuccess;
-      }
-      if (error == ETIMEDOUT) break;  // the whole wait is spent
-    }
-    return OsError(error);
+// What the shared connector needs of this platform.
+struct PosixSockets {
+  using Handle = SocketFd;
+  using Link = SocketLink;
+  static constexpr int kUnreachable = EHOSTUNREACH;
+  static constexpr int kTimedOut = ETIMEDOUT;
+  static int Start() { return 0; }
+  static int ConnectOne(const addrinfo& address, steady_clock::time_point deadline,
+                        SocketFd* connected) {
+    return ConnectOneAddress(address, deadline, connected);
   }
 };
 
 }  // namespace
 
 std::unique_ptr<NetworkConnector> CreateSocketConnector() {
-  return std::make_unique<SocketConnector>();
+  return std::make_unique<SocketConnector<PosixSockets>>();
 }

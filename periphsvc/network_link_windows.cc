@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "periphsvc/network_link.h"
+#include "periphsvc/socket_connector.h"
 
 namespace {
 
@@ -42,15 +43,6 @@ class SocketHandle {
  private:
   SOCKET socket_;
 };
-
-struct AddrInfoFree {
-  void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
-
-int RemainingMs(steady_clock::time_point deadline) {
-  const auto left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
 
 // Waits for `events` on `socket` until `deadline`: 0, WSAETIMEDOUT or the poll's error.
 int WaitFor(SOCKET socket, short events, steady_clock::time_point deadline) {
@@ -92,8 +84,8 @@ class SocketLink final : public NetworkLink {
 };
 
 // One address: a non-blocking connect finished by a wait for writability.
-int ConnectOne(const addrinfo& address, steady_clock::time_point deadline,
-               SocketHandle* connected) {
+int ConnectOneAddress(const addrinfo& address, steady_clock::time_point deadline,
+                      SocketHandle* connected) {
   SocketHandle socket_handle(socket(address.ai_family, address.ai_socktype, address.ai_protocol));
   if (socket_handle.get() == INVALID_SOCKET) return WSAGetLastError();
   u_long non_blocking = 1;
@@ -114,36 +106,21 @@ int ConnectOne(const addrinfo& address, steady_clock::time_point deadline,
   return 0;
 }
 
-class SocketConnector final : public NetworkConnector {
- public:
-  ResultCode Connect(const std::string& host, std::uint16_t port, milliseconds wait,
-                     std::unique_ptr<NetworkLink>* link) override {
-    if (!StartWinsock()) return OsError(WSASYSNOTREADY);
-    const auto deadline = steady_clock::now() + wait;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
-      return OsError(WSAEHOSTUNREACH);
-    }
-    std::unique_ptr<addrinfo, AddrInfoFree> list(found);
-    int error = WSAEHOSTUNREACH;
-    for (const addrinfo* address = list.get(); address; address = address->ai_next) {
-      SocketHandle connected;
-      error = ConnectOne(*address, deadline, &connected);
-      if (error == 0) {
-        *link = std::make_unique<SocketLink>(std::move(connected));
-        return kSuccess;
-      }
-      if (error == WSAETIMEDOUT) break;  // the whole wait is spent
-    }
-    return OsError(error);
+// What the shared connector needs of this platform.
+struct WinsockSockets {
+  using Handle = SocketHandle;
+  using Link = SocketLink;
+  static constexpr int kUnreachable = WSAEHOSTUNREACH;
+  static constexpr int kTimedOut = WSAETIMEDOUT;
+  static int Start() { return StartWinsock() ? 0 : WSASYSNOTREADY; }
+  static int ConnectOne(const addrinfo& address, steady_clock::time_point deadline,
+                        SocketHandle* connected) {
+    return ConnectOneAddress(address, deadline, connected);
   }
 };
 
 }  // namespace
 
 std::unique_ptr<NetworkConnector> CreateSocketConnector() {
-  return std::make_unique<SocketConnector>();
+  return std::make_unique<SocketConnector<WinsockSockets>>();
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fetchsvc/tests/service_harness.h"
+#include "tests/windows_target.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ TEST(RequestValidationTest, StreamChecksInOrderBeforeConnecting) {
   FetchsvcSession session;
   ASSERT_EQ(session.Initialize(), "{\"status\":\"success\",\"mid\":\"1\"}\r\n");
   const std::string error = "{\"status\":\"error\",\"name\":\"";
+  const std::string invalid_argument =
+      ByPlatform("Error: 0x10016 Invalid argument", "Error: 0x10057 Invalid parameter.");
   RunCases(session, {
                         {"{\"action\":\"stream\",\"method\":\"get\",\"name\":\"f\"}",
                          error + "\",\"msg\":\"Error: 0x000C9 Bad param 'method'\"}\r\n"},
@@ -80,10 +83,10 @@ TEST(RequestValidationTest, StreamChecksInOrderBeforeConnecting) {
                          error + "f\",\"msg\":\"Error: 0x000D0 No parameter 'url'\"}\r\n"},
                         // saveAs must name a file inside the folders; checked before connecting.
                         {FetchsvcSession::StreamJson("http://127.0.0.1:1/x", "../x"),
-                         error + "f\",\"msg\":\"Error: 0x10016 Invalid argument\"}\r\n"},
+                         error + "f\",\"msg\":\"" + invalid_argument + "\"}\r\n"},
                         {"{\"action\":\"stream\",\"method\":\"GET\",\"name\":\"f\",\"url\":\"http:/"
                          "/127.0.0.1:1/\"}",
-                         error + "f\",\"msg\":\"Error: 0x10016 Invalid argument\"}\r\n"},
+                         error + "f\",\"msg\":\"" + invalid_argument + "\"}\r\n"},
                         // Form parameters beyond their limits are refused, never cut or dropped.
                         {"{\"action\":\"stream\",\"name\":\"f\",\"n\":\"a\",\"v\":\"" +
                              std::string(334, ' ') + "\"}",

@@ -10,6 +10,7 @@
 #include "fetchsvc/socket_stream.h"
 #include "fetchsvc/tests/local_peers.h"
 #include "fetchsvc/tests/service_harness.h"
+#include "tests/windows_target.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ TEST_F(ScriptedServerTest, ControlBytesInTheUrlOrAParameterNameAreRefusedBeforeC
   for (const Case& c : cases) {
     ScriptedHttpServer server({{Ok("x")}});
     EXPECT_EQ(session_.Request(FetchsvcSession::StreamJson(server.Url(c.path), "t.txt", c.extra)),
-              StreamError("Error: 0x10016 Invalid argument"))
+              StreamError(ByPlatform("Error: 0x10016 Invalid argument",
+                                     "Error: 0x10057 Invalid parameter.")))
         << c.what;
     EXPECT_EQ(server.LastRequest(), "") << c.what;
     EXPECT_TRUE(NoFiles()) << c.what;

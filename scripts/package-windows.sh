@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}
+# A changed README.txt is written by the build's configure step, which cpack does not run.
+cmake --build "$build" >/dev/null
 (cd "$build" && cpack -G ZIP --config CPackConfig.cmake >/dev/null)
 zip_file=$(realpath "$build/package/pos-services-windows-x64.zip")
 if ! diff -u packaging/windows-package-files.txt <(unzip -Z1 "$zip_file" | grep -v '/$' | LC_ALL=C sort); then

@@ -12,7 +12,7 @@ packages=(
   libssl-dev openssl nginx-light curl
   libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libzint-dev zbar-tools libpng-dev
   printer-driver-dymo cups-filters ghostscript
-  python3 file xxd
+  python3 file xxd unzip
   g++-mingw-w64-x86-64-posix wine64
 )
 

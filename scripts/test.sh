@@ -23,6 +23,8 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DPOS_WERROR=ON 
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DPOS_SQLCIPHER_MINGW_DIR="$sqlcipher_dir" >/dev/null
 cmake --build build-windows -j "$jobs"
+# The till package holds exactly the five programs and the files they read.
+bash scripts/package-windows.sh >/dev/null
 wine_suite=(-DPOS_WINDOWS_BIN_DIR="$PWD/build-windows/bin")
 if [ "${POS_WINE_TESTS:-1}" = 0 ]; then
   wine_suite=(-DPOS_WINDOWS_BIN_DIR=)

@@ -39,11 +39,12 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 #   network address, so no status is asked of the printer.
 # - ReceiptProcessTest.TheDeviceListFollowsThePrintServer: wine's winspool gives the queue name
 #   as the description, and keeps listing queues removed from the print server.
-# - LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce: passes when its suite runs alone
-#   in a fresh prefix, but after the other suites the program's first reply (the suite's
-#   first case, the only one whose request reaches the program in two writes) does not
-#   come within the case's 10 s: 3 of 3 full runs; not yet understood. The suite's other
-#   cases hold.
+# - LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce: after the other suites, the
+#   program's start (the suite's first) takes about 12 s under wine: it launches wine's
+#   explorer.exe /desktop and waits about 10 s on it before it first reads its input, so the
+#   reply cannot come within the case's 10 s. No request is lost and the joining is not at
+#   fault: that first read returns both writes and the following "\r\n" at once, and each
+#   is answered. The suite's other cases, started once the desktop is up, hold.
 # - LabelCupsTest.MillimetreLabelReachesThePrinter, ThreeLabelRequestSendsTwoJobsInOrder:
 #   wine's default device mode reports 300 dpi, not the queue's resolution; and it submits
 #   a RAW document to a queue made from a PPD without the raw option, so CUPS filters it.

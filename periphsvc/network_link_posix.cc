@@ -98,10 +98,7 @@ struct PosixSockets {
   static constexpr int kUnreachable = EHOSTUNREACH;
   static constexpr int kTimedOut = ETIMEDOUT;
   static int Start() { return 0; }
-  static int ConnectOne(const addrinfo& address, steady_clock::time_point deadline,
-                        SocketFd* connected) {
-    return ConnectOneAddress(address, deadline, connected);
-  }
+  static constexpr auto ConnectOne = &ConnectOneAddress;
 };
 
 }  // namespace

@@ -113,10 +113,7 @@ struct WinsockSockets {
   static constexpr int kUnreachable = WSAEHOSTUNREACH;
   static constexpr int kTimedOut = WSAETIMEDOUT;
   static int Start() { return StartWinsock() ? 0 : WSASYSNOTREADY; }
-  static int ConnectOne(const addrinfo& address, steady_clock::time_point deadline,
-                        SocketHandle* connected) {
-    return ConnectOneAddress(address, deadline, connected);
-  }
+  static constexpr auto ConnectOne = &ConnectOneAddress;
 };
 
 }  // namespace

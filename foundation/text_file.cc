@@ -6,9 +6,8 @@
 
 #include <cerrno>
 
-#include "foundation/read_whole.h"
-
 #include "foundation/os_errors.h"
+#include "foundation/read_whole.h"
 
 namespace {
 struct Fd {

@@ -1,3 +1,5 @@
+#include "labelsvc/commands.h"
+
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -7,7 +9,6 @@
 #include <map>
 #include <vector>
 
-#include "labelsvc/commands.h"
 #include "labelsvc/dymo_library.h"
 #include "labelsvc/dymo_output.h"
 #include "labelsvc/printer_maintenance.h"

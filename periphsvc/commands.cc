@@ -122,7 +122,7 @@ std::string Escaped(std::string_view text) {
 class RequestPairs final : public PairHandler {
  public:
   RequestPairs(CommandDispatcher& dispatcher, Request& request)
-      : dispatcher_(dispatcher), request_(request), devices_(dispatcher.connections_.table()) {}
+      : dispatcher_(dispatcher), request_(request) {}
 
   void OnPair(std::string_view key, std::string_view value) override;
   void OnBrace(char brace, int depth) override;
@@ -145,7 +145,10 @@ class RequestPairs final : public PairHandler {
   };
   static const std::array<KeyEntry, 22> kKeys;
 
-  DeviceRecord& Current() { return devices_.at(dispatcher_.current_); }
+  // Looked up only when a request reaches a device: a request that never does is answered
+  // without waiting for the start-up enumeration.
+  DeviceTable& Devices() { return dispatcher_.connections_.table(); }
+  DeviceRecord& Current() { return Devices().at(dispatcher_.current_); }
   bool Failed() const { return request_.result != kSuccess; }
 
   void OnAction(std::string_view value);
@@ -187,7 +190,6 @@ class RequestPairs final : public PairHandler {
 
   CommandDispatcher& dispatcher_;
   Request& request_;
-  DeviceTable& devices_;
 };
 
 const std::array<RequestPairs::KeyEntry, 22> RequestPairs::kKeys{{
@@ -280,7 +282,7 @@ void RequestPairs::OnRow(std::string_view value) {
 void RequestPairs::OnDevices(std::string_view value) {
   const bool looked_up = !Failed();
   if (looked_up) {
-    std::optional<std::size_t> index = devices_.FindDevice(value);
+    std::optional<std::size_t> index = Devices().FindDevice(value);
     if (!index) {
       request_.result = periphsvc::kUnknownDevice;
     } else {
@@ -434,8 +436,9 @@ std::string RequestPairs::DrawerState() {
 void RequestPairs::AppendDeviceList() {
   request_.members += "\"devices\":[";
   bool first = true;
-  for (std::size_t i = 0; i < devices_.count(); ++i) {
-    DeviceRecord& record = devices_.at(i);
+  DeviceTable& devices = Devices();
+  for (std::size_t i = 0; i < devices.count(); ++i) {
+    DeviceRecord& record = devices.at(i);
     MutexLock lock(record.mutex);
     if (record.unseen_count != 0 && !record.IsOpen()) continue;
     if (!first) request_.members += ',';

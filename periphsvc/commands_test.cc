@@ -1,9 +1,14 @@
 // The command loop against fake devices: reply forms, claims, the device list, jobs.
+#include "periphsvc/commands.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "foundation/main_loop.h"
-#include "periphsvc/commands.h"
 #include "periphsvc/fake_devices.h"
 #include "tests/fake_serial_ports.h"
 #include "tests/fake_spooler.h"
@@ -25,6 +30,17 @@ std::vector<std::string> Bracket(const std::vector<std::string>& calls) {
   return kept;
 }
 
+// Every reply line of one chunk, as the service writes them.
+std::string AskService(CommandDispatcher& service, std::string text) {
+  std::string replies;
+  ForEachRequestObject(text.data(), [&](std::size_t start) {
+    std::size_t next = start;
+    replies += service.AnswerObject(text.data(), start, &next);
+    return next;
+  });
+  return replies;
+}
+
 class ServiceTest : public ::testing::Test {
  protected:
   ServiceTest() {
@@ -39,16 +55,7 @@ class ServiceTest : public ::testing::Test {
     connections_.RefreshDevices();
   }
 
-  // Every reply line of one chunk, as the service writes them.
-  std::string Ask(std::string text) {
-    std::string replies;
-    ForEachRequestObject(text.data(), [&](std::size_t start) {
-      std::size_t next = start;
-      replies += service_.AnswerObject(text.data(), start, &next);
-      return next;
-    });
-    return replies;
-  }
+  std::string Ask(std::string text) { return AskService(service_, std::move(text)); }
 
   TempDir dir_;
   FakeSpooler spooler_;
@@ -291,6 +298,68 @@ TEST_F(ServiceTest, ReusedSlotDoesNotInheritThePrintersInitBytes) {
                 "\"cut\":true,\"mid\":\"r\"}"),
             "{\"status\":\"success\",\"mid\":\"r\"}\r\n");
   EXPECT_EQ(ports_.device(5).written, "\r\n\r\n\r\n\r\n\r\n\x1D\x56\x31");
+}
+
+// A print server that is slow to list its printers: the listing waits until the test lets
+// it go. The wait is bounded so that a service waiting for it fails the test, not hangs it.
+class HeldListingSpooler final : public Spooler {
+ public:
+  explicit HeldListingSpooler(Spooler& inner) : inner_(inner) {}
+
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    released_signal_.notify_all();
+  }
+  bool listed_after_release() {
+    std::lock_guard lock(mutex_);
+    return listed_after_release_;
+  }
+
+  ResultCode ListPrinters(std::vector<PrinterInfo>* printers) override {
+    {
+      std::unique_lock lock(mutex_);
+      listed_after_release_ =
+          released_signal_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+    }
+    return inner_.ListPrinters(printers);
+  }
+  ResultCode OpenPrinter(std::string_view name, std::unique_ptr<Printer>* printer) override {
+    return inner_.OpenPrinter(name, printer);
+  }
+
+ private:
+  Spooler& inner_;
+  std::mutex mutex_;
+  std::condition_variable released_signal_;
+  bool released_ = false;
+  bool listed_after_release_ = false;
+};
+
+TEST(StartupEnumerationTest, OnlyRequestsThatReachADeviceWaitForIt) {
+  TempDir dir;
+  FakeSpooler spooler;
+  spooler.AddPrinter({"Kitchen", "", "EPSON TM-T20", 800, 180});
+  HeldListingSpooler slow_server(spooler);
+  FakeSerialPorts ports;
+  DeviceTable table;
+  FakeConnector connector;
+  DeviceConnections connections{table, slow_server, ports, connector, dir.path()};
+  CustomerDisplay display{connections};
+  ReplyWriter writer{-1};
+  CommandDispatcher service{connections, display, writer};
+
+  connections.StartRefreshingDevices();
+  EXPECT_EQ(AskService(service, "{\"action\":\"benchPing\",\"mid\":\"1\"}"),
+            "{\"status\": \"Error: 0x00002 Bad command\",\"mid\":\"1\"}\r\n");
+  slow_server.Release();
+  // The first lookup finds what the start-up enumeration listed.
+  EXPECT_EQ(
+      AskService(service, "{\"action\":\"drawerState\",\"devices\":\"Kitchen\",\"mid\":\"2\"}"),
+      "{\"status\":\"success\",\"state\":\"unknown\",\"mid\":\"2\"}\r\n");
+  EXPECT_TRUE(slow_server.listed_after_release()) << "the first reply waited for the listing";
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ ResultCode CustomerDisplay::StartScroll(std::size_t device, std::string_view tex
   }
   wake_[device].NotifyAll();  // a sleeping worker draws the new text at once
   if (start_worker && !stopping_) {
-    workers_.emplace_back([this, device, row] { RunWorker(device, row); });
+    workers_.emplace_back([this, &record, device, row] { RunWorker(record, device, row); });
   }
   return kSuccess;
 }
@@ -134,8 +134,7 @@ bool CustomerDisplay::Pause(DeviceRecord& record, std::size_t device,
   return !stopping_;
 }
 
-void CustomerDisplay::RunWorker(std::size_t device, std::uint8_t row) {
-  DeviceRecord& record = connections_.table().at(device);
+void CustomerDisplay::RunWorker(DeviceRecord& record, std::size_t device, std::uint8_t row) {
   MutexLock lock(record.mutex);
   for (;;) {
     // A row without a text costs nothing until StartScroll gives it one.

@@ -62,7 +62,8 @@ class CustomerDisplay {
  private:
   // REQUIRES record.mutex held.
   ResultCode WriteLocked(DeviceRecord& record, std::string_view bytes) POS_REQUIRES(record.mutex);
-  void RunWorker(std::size_t device, std::uint8_t row);
+  // Workers get their record from the main thread: the table is the main thread's to look up.
+  void RunWorker(DeviceRecord& record, std::size_t device, std::uint8_t row);
   // One step of a worker: draws the frame and moves the position. Returns the position
   // drawn (the extra wait of the step), or -1 when the row is not scrolling.
   int DrawStep(DeviceRecord& record, std::uint8_t row) POS_REQUIRES(record.mutex);

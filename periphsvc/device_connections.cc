@@ -60,7 +60,28 @@ DeviceConnections::DeviceConnections(DeviceTable& table, Spooler& spooler, Seria
       connector_(connector),
       profile_folder_(std::move(profile_folder)) {}
 
+DeviceConnections::~DeviceConnections() { AwaitStartupRefresh(); }
+
+DeviceTable& DeviceConnections::table() {
+  AwaitStartupRefresh();
+  return table_;
+}
+
 void DeviceConnections::RefreshDevices() {
+  AwaitStartupRefresh();
+  Enumerate();
+}
+
+void DeviceConnections::StartRefreshingDevices() {
+  AwaitStartupRefresh();
+  startup_refresh_ = std::thread([this] { Enumerate(); });
+}
+
+void DeviceConnections::AwaitStartupRefresh() {
+  if (startup_refresh_.joinable()) startup_refresh_.join();
+}
+
+void DeviceConnections::Enumerate() {
   table_.MarkAllUnseen();
   RefreshPrinters();
   RefreshPorts();

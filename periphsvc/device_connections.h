@@ -1,12 +1,15 @@
 // The only layer that talks to devices: enumeration into the device table, opening and
 // closing at a claim level, writing, and the print job bracket of a receipt.
 //
-// Threading: RefreshDevices runs on the main thread. Every operation that takes a
-// DeviceRecord REQUIRES the caller to hold record.mutex (scroll workers share displays).
+// Threading: the first enumeration may run on a thread of its own (StartRefreshingDevices);
+// table() and RefreshDevices are for the main thread and wait for it. Every operation that
+// takes a DeviceRecord REQUIRES the caller to hold record.mutex (scroll workers share
+// displays).
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "foundation/result_code.h"
 #include "foundation/serial_port.h"
@@ -36,11 +39,19 @@ class DeviceConnections {
   DeviceConnections(DeviceTable& table, Spooler& spooler, SerialPorts& ports,
                     NetworkConnector& connector, std::string profile_folder);
 
-  DeviceTable& table() { return table_; }
+  ~DeviceConnections();
+  DeviceConnections(const DeviceConnections&) = delete;
+  DeviceConnections& operator=(const DeviceConnections&) = delete;
+
+  /// The table, once the start-up enumeration (if one was started) has ended.
+  DeviceTable& table();
 
   /// Enumerates spooler printers, then present serial ports, into the table. Failures
   /// leave the affected devices unseen; nothing is reported.
   void RefreshDevices();
+  /// The start-up enumeration, on a thread of its own: asking the print server takes longer
+  /// than a process start, and requests that name no device need not wait for it.
+  void StartRefreshingDevices();
 
   // The operations below REQUIRE record.mutex held by the caller.
 
@@ -66,6 +77,8 @@ class DeviceConnections {
   [[nodiscard]] RealtimeAnswers AskPrinter(DeviceRecord& record) POS_REQUIRES(record.mutex);
 
  private:
+  void AwaitStartupRefresh();
+  void Enumerate();
   void RefreshPrinters();
   void RefreshPorts();
   ResultCode OpenPrinter(DeviceRecord& record) POS_REQUIRES(record.mutex);
@@ -76,4 +89,5 @@ class DeviceConnections {
   SerialPorts& ports_;
   NetworkConnector& connector_;
   std::string profile_folder_;
+  std::thread startup_refresh_;  // joined by the main thread before it reads the table
 };

@@ -37,7 +37,7 @@ int main() {
   auto* connections = new DeviceConnections(*table, *spooler, *ports, *connector, kProfileFolder);
   auto* display = new CustomerDisplay(*connections);
   CommandDispatcher dispatcher(*connections, *display, StdoutReplyWriter());
-  connections->RefreshDevices();
+  connections->StartRefreshingDevices();
 
   ReadPolicy policy;
   policy.read_size = console ? kConsoleReadSize : kPipeReadSize;

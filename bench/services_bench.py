@@ -3,10 +3,12 @@
 idle periphsvc uses once its display stopped scrolling.
 
   start-up : spawn to the first reply line (a request every service answers at once); cat
-             echoes one line, and so does cups_echo, which links libcups as periphsvc and
-             labelsvc do (their floor when they map it at start). Medians over --runs, the
-             programs taking turns; each start waits until the print server has drawn the
-             jobs printed before it.
+             echoes one line, and so does cups_echo, which maps libcups at start (the floor
+             of a program that does; periphsvc and labelsvc bind it at its first call).
+             periphsvc+list is periphsvc asked getDevices first: its reply waits for the
+             start-up enumeration (libcups loaded, the print server asked) and then lists
+             once more. Medians over --runs, the programs taking turns; each start waits
+             until the print server has drawn the jobs printed before it.
   memory   : VmRSS, VmHWM and RssAnon (private memory) from /proc/PID/status, idle after the
              first reply, and after one typical request:
                dbfeeder  initialize (creates a keyed database)
@@ -33,6 +35,7 @@ from bench_support import PrintLab, Service, median
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 FIRST_REQUEST = '{"action":"benchPing","mid":"1"}'
+LIST_REQUEST = '{"action":"getDevices","mid":"1"}'
 PAD_COM = 3
 
 
@@ -97,15 +100,12 @@ def start_padsim(bin_dir, ports):
     sys.exit("padsim did not start")
 
 
-def run_once(program, work, env, typical):
+def run_once(program, work, env, typical, first_request):
     """Start-up seconds, idle status and status after the typical requests."""
     start = time.perf_counter()
     service = Service(program, work, env)
     try:
-        if os.path.basename(program) == "cat":
-            reply = service.ask("benchPing")
-        else:
-            reply = service.ask(FIRST_REQUEST)
+        reply = service.ask(first_request)
         startup = time.perf_counter() - start
         if not reply:
             sys.exit(f"{program}: empty first reply")
@@ -170,29 +170,33 @@ def main():
         url = f"http://127.0.0.1:{server.server_address[1]}/file.bin"
         env = dict(os.environ, CUPS_SERVER=lab.cups_server, POS_PORTS_DIR=ports)
 
-        programs = {"cat": (shutil.which("cat"), lambda w: []),
-                    "cups_echo": (os.path.join(bin_dir, "cups_echo"), lambda w: [])}
+        programs = {"cat": (shutil.which("cat"), lambda w: [], "benchPing"),
+                    "cups_echo": (os.path.join(bin_dir, "cups_echo"), lambda w: [],
+                                  FIRST_REQUEST)}
         typical = {"dbfeeder": dbfeeder_request, "labelsvc": labelsvc_request,
                    "periphsvc": periphsvc_request, "pinpadsvc": pinpadsvc_request,
                    "fetchsvc": lambda w: fetchsvc_request(w, url)}
         for name, request in typical.items():
-            programs[name] = (os.path.join(bin_dir, name), request)
+            programs[name] = (os.path.join(bin_dir, name), request, FIRST_REQUEST)
+        programs["periphsvc+list"] = (os.path.join(bin_dir, "periphsvc"), lambda w: [],
+                                      LIST_REQUEST)
 
         printing = {"labelsvc", "periphsvc"}  # their typical request prints one job
         results = {name: [] for name in programs}
         printed = 0
         for _ in range(args.runs):
-            for name, (program, request) in programs.items():
+            for name, (program, request, first_request) in programs.items():
                 # The print server draws each job after it was printed; the next start-up
                 # is measured once that work is done, not beside it.
                 lab.wait_pictures(printed)
                 work = tempfile.mkdtemp(dir=root)
-                results[name].append(run_once(program, work, env, request(work)))
+                results[name].append(run_once(program, work, env, request(work),
+                                              first_request))
                 printed += name in printing
 
         cat_startup = median([r[0] for r in results["cat"]])
         print(f"medians of {args.runs} runs; memory in KiB (idle -> after a typical request)")
-        print(f"{'program':10} {'start-up':>9} {'x cat':>6}   {'VmRSS':>13} {'VmHWM':>13} "
+        print(f"{'program':14} {'start-up':>9} {'x cat':>6}   {'VmRSS':>13} {'VmHWM':>13} "
               f"{'RssAnon':>13}")
         for name, runs in results.items():
             startup = median([r[0] for r in runs])
@@ -201,7 +205,7 @@ def main():
                 idle = median([r[1][key] for r in runs])
                 after = median([r[2][key] for r in runs])
                 cells.append(f"{idle:>6.0f}->{after:<6.0f}")
-            print(f"{name:10} {startup * 1000:>7.1f}ms {startup / cat_startup:>6.2f}   "
+            print(f"{name:14} {startup * 1000:>7.1f}ms {startup / cat_startup:>6.2f}   "
                   + " ".join(cells))
 
         ticks = idle_cpu(bin_dir, root, env, args.idle_seconds)

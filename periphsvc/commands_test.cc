@@ -352,7 +352,7 @@ TEST(StartupEnumerationTest, OnlyRequestsThatReachADeviceWaitForIt) {
   CommandDispatcher service{connections, display, writer};
 
   connections.StartRefreshingDevices();
-  EXPECT_EQ(AskService(service, "{\"action\":\"benchPing\",\"mid\":\"1\"}"),
+  EXPECT_EQ(AskService(service, "{\"action\":\"ping\",\"mid\":\"1\"}"),
             "{\"status\": \"Error: 0x00002 Bad command\",\"mid\":\"1\"}\r\n");
   slow_server.Release();
   // The first lookup finds what the start-up enumeration listed.

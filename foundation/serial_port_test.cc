@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/error_text.h"
+#include "tests/port_reads.h"
 #include "tests/pty_ports.h"
 #include "tests/test_paths.h"
 
@@ -23,21 +24,6 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr PortTimeouts k10ms{10, 10, 10, 10, 10};
 
 std::string ErrorText(ResultCode rc) { return formatErrorText(rc, ServiceErrorTable{}); }
-
-// Loops short reads, as the services do, until `count` bytes or a generous deadline.
-std::string ReadFromPort(SerialPort& port, std::size_t count) {
-  std::string got;
-  const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
-  char buffer[512];
-  while (got.size() < count && SteadyClock::now() < deadline) {
-    std::size_t n = 0;
-    ResultCode rc = port.Read(buffer, std::min(sizeof buffer, count - got.size()), &n);
-    EXPECT_EQ(rc, kSuccess) << ErrorText(rc);
-    if (rc != kSuccess) break;
-    got.append(buffer, n);
-  }
-  return got;
-}
 
 class SerialPortTest : public ::testing::Test {
  protected:

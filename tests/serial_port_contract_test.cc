@@ -12,6 +12,7 @@
 #include "foundation/error_text.h"
 #include "foundation/serial_port.h"
 #include "tests/fake_serial_ports.h"
+#include "tests/port_reads.h"
 #include "tests/pty_ports.h"
 
 namespace {
@@ -94,21 +95,6 @@ class SerialPortContractTest : public ::testing::TestWithParam<Backend> {
     return backend_->ports().Open(name, share, &port);
   }
 
-  // Loops short reads, as the services do, until `count` bytes or a bounded number of
-  // reads; the chunks the bytes come in may differ between ports.
-  static std::string ReadFrom(SerialPort& port, std::size_t count) {
-    std::string got;
-    char buffer[512];
-    for (int reads = 0; got.size() < count && reads < 1000; ++reads) {
-      std::size_t n = 0;
-      ResultCode rc = port.Read(buffer, std::min(sizeof buffer, count - got.size()), &n);
-      EXPECT_EQ(rc, kSuccess) << ErrorText(rc);
-      if (rc != kSuccess) break;
-      got.append(buffer, n);
-    }
-    return got;
-  }
-
   std::unique_ptr<PortsBackend> backend_ = GetParam().make();
 };
 
@@ -128,7 +114,7 @@ TEST_P(SerialPortContractTest, EveryByteValueTravelsBothWays) {
   EXPECT_EQ(backend_->DeviceReceives(bytes.size()), bytes);
 
   backend_->DeviceSends(bytes);
-  EXPECT_EQ(ReadFrom(*port, bytes.size()), bytes);
+  EXPECT_EQ(ReadFromPort(*port, bytes.size()), bytes);
 }
 
 TEST_P(SerialPortContractTest, ReadOfAQuietLineTimesOutWithNothing) {
@@ -142,7 +128,7 @@ TEST_P(SerialPortContractTest, ReadOfAQuietLineTimesOutWithNothing) {
   backend_->DeviceSends("ab");
   EXPECT_EQ(port->Read(buffer, 0, &got), kSuccess);
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(ReadFrom(*port, 2), "ab");
+  EXPECT_EQ(ReadFromPort(*port, 2), "ab");
 }
 
 TEST_P(SerialPortContractTest, MissingPortIsNoSuchFile) {
@@ -214,7 +200,7 @@ TEST_P(SerialPortContractTest, ExclusiveOpenDropsWhatArrivedBeforeASharedOpenKee
   {
     auto shared = Open(PortShare::kShared);
     ASSERT_TRUE(shared);
-    EXPECT_EQ(ReadFrom(*shared, 2), "ke");
+    EXPECT_EQ(ReadFromPort(*shared, 2), "ke");
   }
   // What the shared reader left is dropped too.
   auto port = Open(PortShare::kExclusive);

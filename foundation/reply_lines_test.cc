@@ -25,6 +25,31 @@ TEST(ReplyLines, TextsAreEscaped) {
             "{\"status\":\"Error: 0x00001 \\\"x\\\"\",\"mid\":\"a\\\\b\"}\r\n");
 }
 
+TEST(ReplyLines, TextsThatAreNotUtf8AreEscapedByteByByte) {
+  EXPECT_EQ(StatusMidReply("Error: 0x00001  404 Nicht gefunden \xFC\xFF", "\xC3\xA9\xC3"),
+            "{\"status\":\"Error: 0x00001  404 Nicht gefunden \\u00fc\\u00ff\",\"mid\":"
+            "\"\xC3\xA9\\u00c3\"}\r\n");
+}
+
+// A line composed without the escaping still reaches the front-end as valid UTF-8, and a
+// valid line goes byte for byte.
+TEST(ReplyWriter, InvalidSequencesAreMendedOnTheWayOut) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ReplyWriter writer(fds[1]);
+  writer.WriteLine("{\"name\":\"caf\xE9 \xC3\xA9\"}\r\n");
+  writer.WriteLine("{\"name\":\"\xF0\x9F\x98\x80\\u0001\"}\r\n");
+  close(fds[1]);
+  std::string received;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) received.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  EXPECT_EQ(received,
+            "{\"name\":\"caf\\u00e9 \xC3\xA9\"}\r\n"
+            "{\"name\":\"\xF0\x9F\x98\x80\\u0001\"}\r\n");
+}
+
 // Lines written from two threads arrive whole.
 TEST(ReplyWriter, LinesFromTwoThreadsNeverInterleave) {
   int fds[2];

@@ -14,8 +14,9 @@ class ReplyWriter {
   ReplyWriter(const ReplyWriter&) = delete;
   ReplyWriter& operator=(const ReplyWriter&) = delete;
 
-  /// Writes all bytes of `line` (which already ends in CR LF). Failures are ignored: the
-  /// front-end may have gone, and the service carries on.
+  /// Writes all bytes of `line` (which already ends in CR LF), each byte of a sequence that
+  /// is not valid UTF-8 as `\u00XX`. Failures are ignored: the front-end may have gone, and
+  /// the service carries on.
   void WriteLine(std::string_view line);
 
  private:

@@ -84,7 +84,7 @@ std::string BuildQuery(const std::vector<FormParameter>& parameters) {
   std::string query;
   for (const FormParameter& p : parameters) {
     if (!query.empty()) query += '&';
-    query += PercentEncode(p.name);
+    query += PercentEncodeName(p.name);
     query += '=';
     query += p.value;
   }

@@ -29,7 +29,8 @@ struct HttpTarget {
 /// colon stays part of the host and fails the lookup.
 [[nodiscard]] HttpTarget ParseTarget(std::string_view url);
 
-/// name=value pairs joined by "&", in list order; names percent-encoded as values are.
+/// name=value pairs joined by "&", in list order; names percent-encoded by
+/// PercentEncodeName (values arrive encoded).
 [[nodiscard]] std::string BuildQuery(const std::vector<FormParameter>& parameters);
 
 /// GET: "GET <path>?<query> HTTP/1.1" (the "?" always written); POST: the query is the body

@@ -20,6 +20,26 @@ TEST(PercentEncodeTest, LettersAndDigitsStayEverythingElseIsEncoded) {
   for (const Case& c : cases) EXPECT_EQ(PercentEncode(c.in), c.out) << c.in;
 }
 
+// Names go as written wherever that cannot change the request; what would end the name
+// or the pair, or is not ASCII, is encoded like a value.
+TEST(PercentEncodeTest, NamesKeepLettersDigitsAndUnreservedMarks) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"item_id", "item_id"},
+      {"x.y", "x.y"},
+      {"items[]", "items[]"},
+      {"a-b~c", "a-b~c"},
+      {"a b&c=d", "a%20b%26c%3Dd"},
+      {"a#b%c+d", "a%23b%25c%2Bd"},
+      {"\xC3\xA9\xFF", "%C3%A9%FF"},
+      {"/?;:@!$'()*,\"<>\\^`{|}",
+       "%2F%3F%3B%3A%40%21%24%27%28%29%2A%2C%22%3C%3E%5C%5E%60%7B%7C%7D"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PercentEncodeName(c.in), c.out) << c.in;
+}
+
 TEST(ParseTargetTest, SchemeHostPortAndPath) {
   struct Case {
     std::string url, host_text, host;

@@ -35,6 +35,9 @@ class Socket {
 struct NetworkTimeouts {
   std::chrono::milliseconds connect{30000};
   std::chrono::milliseconds receive{30000};  // no data for this long ends the transfer
+  // The whole TLS handshake, however the server paces it: a server that sends a byte now
+  // and then would otherwise hold the transfer for ever, each byte within `receive`.
+  std::chrono::milliseconds handshake{30000};
 };
 
 enum class WaitFor { kRead, kWrite };
@@ -64,7 +67,8 @@ enum class WaitFor { kRead, kWrite };
 
 /// Completes a TLS handshake on a connected socket, verifying the chain against the
 /// system's trusted roots (OpenSSL's, SSL_CERT_FILE / SSL_CERT_DIR honoured; on Windows the
-/// certificate store) and that the certificate names `host`. Failure: 215.
+/// certificate store) and that the certificate names `host`. Failures: 216 when the
+/// handshake has not ended within timeouts.handshake, else 215.
 [[nodiscard]] ResultCode StartTls(Socket socket, const std::string& host, Clock& clock,
                                   const NetworkTimeouts& timeouts,
                                   std::unique_ptr<ByteStream>* stream);

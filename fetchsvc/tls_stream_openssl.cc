@@ -139,6 +139,7 @@ ResultCode StartTls(Socket socket, const std::string& host, Clock& clock,
       !ExpectHost(ssl.get(), host)) {
     return fetchsvc::kTlsFailed;
   }
+  const Clock::TimePoint deadline = clock.Now() + timeouts.handshake;
   for (;;) {
     ERR_clear_error();
     int r = SSL_connect(ssl.get());
@@ -146,8 +147,12 @@ ResultCode StartTls(Socket socket, const std::string& host, Clock& clock,
     int err = SSL_get_error(ssl.get(), r);
     WaitFor what = err == SSL_ERROR_WANT_READ ? WaitFor::kRead : WaitFor::kWrite;
     if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return fetchsvc::kTlsFailed;
-    if (WaitReady(socket.fd(), what, clock, timeouts.receive) != kSuccess)
-      return fetchsvc::kTlsFailed;
+    // Checked before the wait as well: a wait that finds bytes waiting returns at once.
+    if (clock.Now() >= deadline) return fetchsvc::kRecvTimeout;
+    ResultCode rc =
+        WaitReady(socket.fd(), what, clock, WaitUntil(clock, timeouts.receive, deadline));
+    if (rc == fetchsvc::kRecvTimeout) return rc;
+    if (rc != kSuccess) return fetchsvc::kTlsFailed;
   }
   *stream = std::make_unique<TlsStream>(std::move(socket), std::move(ctx), std::move(ssl), clock,
                                         timeouts);

@@ -148,11 +148,12 @@ class TlsStream final : public ByteStream {
     if (handshake_done_ && !failed_) SendCloseNotify();
   }
 
-  // The handshake, then the certificate checks. Failure: 215.
+  // The handshake, then the certificate checks. Failures: 216 when the handshake has not
+  // ended by its deadline, else 215.
   ResultCode Handshake(const std::string& host) {
     if (!credentials_.Acquire()) return fetchsvc::kTlsFailed;
     std::string target = host;  // sent as the server name
-    const Clock::TimePoint deadline = clock_.Now() + timeouts_.receive;
+    const Clock::TimePoint deadline = clock_.Now() + timeouts_.handshake;
     bool first = true;
     for (;;) {
       SecBuffer in_buffers[2] = {
@@ -168,7 +169,7 @@ class TlsStream final : public ByteStream {
       if (first && (status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED)) context_.MarkValid();
       first = false;
       if (status == SEC_E_INCOMPLETE_MESSAGE) {
-        if (!ReadMore(deadline)) return fetchsvc::kTlsFailed;
+        if (ResultCode rc = ReadMore(deadline); rc != kSuccess) return rc;
         continue;
       }
       if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) return fetchsvc::kTlsFailed;
@@ -179,7 +180,9 @@ class TlsStream final : public ByteStream {
       }
       KeepExtra(in_buffers[1]);
       if (status == SEC_E_OK) break;
-      if (incoming_.empty() && !ReadMore(deadline)) return fetchsvc::kTlsFailed;
+      if (incoming_.empty()) {
+        if (ResultCode rc = ReadMore(deadline); rc != kSuccess) return rc;
+      }
     }
     handshake_done_ = true;
     if (!ServerCertificateHolds(context_.get(), host)) {
@@ -298,13 +301,18 @@ class TlsStream final : public ByteStream {
                     incoming_.end() - static_cast<std::ptrdiff_t>(buffer.cbBuffer));
   }
 
-  bool ReadMore(Clock::TimePoint deadline) {
+  // One handshake read, ending by `deadline`: 216 when the deadline passed, 215 when the
+  // read failed or the server closed.
+  ResultCode ReadMore(Clock::TimePoint deadline) {
+    // Checked here too, as a read that finds bytes waiting never looks at the deadline.
+    if (clock_.Now() >= deadline) return fetchsvc::kRecvTimeout;
     std::size_t got = 0;
     const std::size_t old = incoming_.size();
     incoming_.resize(old + kReadChunk);
     ResultCode rc = tcp_->Receive({incoming_.data() + old, kReadChunk}, deadline, &got);
     incoming_.resize(old + got);
-    return rc == kSuccess && got > 0;
+    if (rc == fetchsvc::kRecvTimeout) return rc;
+    return rc == kSuccess && got > 0 ? kSuccess : fetchsvc::kTlsFailed;
   }
 
   // One attempt at close_notify: the server's answer is not awaited.

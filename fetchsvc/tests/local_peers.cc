@@ -192,6 +192,10 @@ std::string ScriptedHttpServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+std::string ScriptedHttpServer::TlsUrl(const std::string& path) const {
+  return "https://127.0.0.1:" + std::to_string(port_) + path;
+}
+
 std::string ScriptedHttpServer::LastRequest() {
   std::lock_guard<std::mutex> lock(mutex_);
   return last_request_;
@@ -210,7 +214,8 @@ void ScriptedHttpServer::Serve() {
 
 void ScriptedHttpServer::ServeOne(int fd) {
   std::string request;
-  std::size_t wanted = std::string::npos;  // whole request size, once the header is known
+  // The whole request size, once the header is known.
+  std::size_t wanted = script_.at_accept ? 0 : std::string::npos;
   char buf[4096];
   while (request.size() < wanted) {
     if (!WaitReadable(fd, stop_fds_[0], 10000)) return;

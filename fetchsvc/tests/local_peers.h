@@ -62,12 +62,14 @@ struct Script {
   std::vector<std::string> pieces;   // each sent on its own, in order
   std::chrono::milliseconds gap{0};  // pause before each piece after the first
   bool stall = false;                // keep the connection open, silent, at the end
+  bool at_accept = false;            // send the pieces on accepting, reading nothing first
 };
 
 /// Splits `bytes` into one piece per byte.
 std::vector<std::string> EveryByte(const std::string& bytes);
 
-/// Serves `script` to every connection, one at a time, and records each request.
+/// Serves `script` to every connection, one at a time, and records each request (none when
+/// the script is sent at accepting: a TLS peer's hello is then left unread).
 class ScriptedHttpServer {
  public:
   explicit ScriptedHttpServer(Script script);
@@ -78,6 +80,8 @@ class ScriptedHttpServer {
   std::uint16_t port() const { return port_; }
   /// "http://127.0.0.1:<port><path>"
   std::string Url(const std::string& path) const;
+  /// "https://127.0.0.1:<port><path>"
+  std::string TlsUrl(const std::string& path) const;
   /// The bytes of the latest request (header block and Content-Length body).
   std::string LastRequest();
 

@@ -10,6 +10,7 @@
 #include "fetchsvc/socket_stream.h"
 #include "fetchsvc/tests/local_peers.h"
 #include "fetchsvc/tests/service_harness.h"
+#include "foundation/json_text.h"
 #include "tests/windows_target.h"
 
 namespace {
@@ -105,6 +106,19 @@ TEST_F(ScriptedServerTest, SpacesInTheUrlAndParameterNamesGoOutEncoded) {
                 std::to_string(server.port()) + "\r\n" + kFixedHeaders + "\r\n");
 }
 
+TEST_F(ScriptedServerTest, ParameterNamesGoAsWrittenWhereThatCannotChangeTheRequest) {
+  ScriptedHttpServer server({{Ok("ok")}});
+  std::string lines = session_.Request(FetchsvcSession::StreamJson(
+      server.Url("/n"), "n.txt",
+      ",\"n\":\"item_id\",\"v\":\"1\",\"n\":\"x.y\",\"v\":\"2\",\"n\":\"items[]\",\"v\":\"3\","
+      "\"n\":\"a-b~c\",\"v\":\"4\",\"n\":\"a#b%c+d\",\"v\":\"5\",\"n\":\"\xC3\xA9\",\"v\":\"6\""));
+  EXPECT_EQ(lines, QuietSuccessLines("f", 2));
+  EXPECT_EQ(server.LastRequest(),
+            "GET /n?item_id=1&x.y=2&items[]=3&a-b~c=4&a%23b%25c%2Bd=5&%C3%A9=6 HTTP/1.1\r\nHost: "
+            "127.0.0.1:" +
+                std::to_string(server.port()) + "\r\n" + kFixedHeaders + "\r\n");
+}
+
 TEST_F(ScriptedServerTest, ResponseSentOneByteAtATimeIsDecodedWhole) {
   const std::string chunked =
       "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n";
@@ -125,6 +139,18 @@ TEST_F(ScriptedServerTest, NotFoundAnswersCodeOneWithTheStatusTextAndWritesNoFil
   ScriptedHttpServer server({{"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"}});
   EXPECT_EQ(session_.Request(FetchsvcSession::StreamJson(server.Url("/x"), "x.txt")),
             kBegin + StreamError("Error: 0x00001  404 Not Found"));
+  EXPECT_TRUE(NoFiles());
+}
+
+// A status text that is not UTF-8 still gives a line a JSON parser reads: each byte of it
+// written as the Latin-1 character it would be.
+TEST_F(ScriptedServerTest, AStatusTextThatIsNotUtf8IsEscapedByteByByte) {
+  ScriptedHttpServer server(
+      {{"HTTP/1.1 404 Nicht gefunden \xFC\xFF\r\nContent-Length: 0\r\n\r\n"}});
+  const std::string lines =
+      session_.Request(FetchsvcSession::StreamJson(server.Url("/x"), "x.txt"));
+  EXPECT_EQ(lines, kBegin + StreamError("Error: 0x00001  404 Nicht gefunden \\u00fc\\u00ff"));
+  EXPECT_TRUE(IsValidUtf8(lines));
   EXPECT_TRUE(NoFiles());
 }
 
@@ -234,6 +260,54 @@ TEST(NetworkStallTest, AServerThatGoesSilentEndsTheTransferWithTimeOut) {
             fetchsvc::kRecvTimeout);
   EXPECT_EQ(ReadFileOrEmpty(stream_dir.File("s.txt")), "abc");
   EXPECT_FALSE(std::filesystem::exists(save_dir.File("s.txt")));
+}
+
+// The start of a server hello record announcing 16 KiB, then zeros: the handshake can
+// never end, however long the client waits.
+std::vector<std::string> EndlessHandshake(std::size_t bytes) {
+  std::string hello("\x16\x03\x03\x40\x00\x02", 6);
+  hello.resize(bytes, '\0');
+  return EveryByte(hello);
+}
+
+// The whole handshake has a deadline of its own: a server that sends nothing, or sends a
+// byte now and then, each within the receive time-out, ends the transfer with 216 (the
+// receive time-out here well above the handshake limit, so only that limit can end it).
+TEST(NetworkStallTest, AHandshakeThatDoesNotEndInTimeEndsTheTransferWithTimeOut) {
+  struct Case {
+    const char* what;
+    Script script;
+  } cases[] = {
+      {"silent after accepting", {{}, {}, true, true}},
+      {"a byte every 100 ms", {EndlessHandshake(100), milliseconds(100), true, true}},
+  };
+  for (const Case& c : cases) {
+    ScriptedHttpServer server(c.script);
+    TempDir stream_dir;
+    TempDir save_dir;
+    auto opener = MakeNetworkOpener(SystemClock(),
+                                    {milliseconds(5000), milliseconds(5000), milliseconds(1500)});
+    ReplyWriter writer(-1);  // lines are not under test here
+    FetchContext context{*opener, SystemClock(), writer};
+    StreamRequest request{"GET", false, "f", server.TlsUrl("/h"), "h.txt", {}};
+    std::string status_text;
+    EXPECT_EQ(FetchFile({stream_dir.path(), save_dir.path()}, request, context, &status_text),
+              fetchsvc::kRecvTimeout)
+        << c.what;
+    EXPECT_TRUE(std::filesystem::is_empty(stream_dir.path())) << c.what;
+    EXPECT_TRUE(std::filesystem::is_empty(save_dir.path())) << c.what;
+  }
+}
+
+// The program itself, with its own 30 s handshake limit, against a server that sends a byte
+// every second: under wine this is the SChannel handshake (the Linux one is the case above,
+// on a short limit).
+TEST_F(ScriptedServerTest, ATricklingHandshakeEndsWithTimeOutAndNoFile) {
+  if (!TestingWindowsPrograms()) GTEST_SKIP() << "OpenSSL's handshake limit is tested in-process";
+  ScriptedHttpServer server({EndlessHandshake(60), milliseconds(1000), true, true});
+  EXPECT_EQ(session_.Request(FetchsvcSession::StreamJson(server.TlsUrl("/h"), "h.txt")),
+            StreamError("Error: 0x000D8 TimeOut recv from Host"));
+  EXPECT_TRUE(NoFiles());
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ class StreamOpener {
   virtual ~StreamOpener() = default;
   /// Resolves, connects and (for target.tls) completes a verified TLS handshake. Failures:
   /// 211 when the host does not resolve, 0x10000 + errno when the socket or the connect
-  /// fails, 215 when the handshake or the certificate check fails.
+  /// fails, 215 when the handshake or the certificate check fails, 216 when the handshake
+  /// has not ended within its time limit.
   [[nodiscard]] virtual ResultCode Open(const HttpTarget& target,
                                         std::unique_ptr<ByteStream>* stream) = 0;
 };

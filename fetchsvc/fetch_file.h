@@ -31,8 +31,8 @@ struct FetchContext {
 /// `*status_text` set for a status other than 200, or the first failure: os_error::kInvalidArgument
 /// for a saveAs that is not a plain file name, or a url or parameter name that holds a
 /// control byte (both before connecting), 211, 212, 213 (the connection closed before the
-/// response was whole), 215, 216 (no data within the receive time-out, or too little
-/// within a progress window), a system error. After a failure in the body the partial
-/// stream file stays; the save folder is untouched.
+/// response was whole), 215, 216 (no data within the receive time-out, too little within a
+/// progress window, or a TLS handshake that did not end within its limit), a system error.
+/// After a failure in the body the partial stream file stays; the save folder is untouched.
 [[nodiscard]] ResultCode FetchFile(const TransferFolders& folders, const StreamRequest& request,
                                    FetchContext& context, std::string* status_text);

@@ -47,28 +47,25 @@ TEST(DymoRecordingLibraryTest, DrawsIntoMemoryContextsAndPlacesByTheMeasuredSize
   // (270 x 80 twips), its temporary barcode 14 x 56 (70 x 280 twips). Each measurement
   // draws into two fresh (black) 2000 x 2000 memory bitmaps.
   const std::string drawn = "DrawLabel memory context, bitmap 2000 x 2000, black\n";
-  EXPECT_EQ(ReadFileOrEmpty(dir.File("calls.log")),
-            "SetShadow 0\n"
-            "NewLabel 30346 1/2 in x 1-7/8 in\n" +
-                drawn +
-                "AddObject TEXT Temp123 {0, 0, 100000, 100000} 0 \"Ann\" FF0000/10000000\n" +
-                drawn +
-                "FindObject Temp123 = 1\n"
-                "DeleteLabelObject 1\n"
-                "AddObject TEXT name {72, 72, 270, 80} 0 \"Ann\" FFFFFF/00000000\n" +
-                drawn +
-                "AddObject TEXT Temp123 {0, 0, 100000, 100000} 90 \"Up\" FF0000/10000000\n" +
-                drawn +
-                "FindObject Temp123 = 3\n"
-                "DeleteLabelObject 3\n"
-                "AddObject TEXT side {720, 496, 270, 80} 90 \"Up\" 000000/10000000\n" +
-                drawn +
-                "AddObject BARCODE Temp123 {0, 0, 354, 100000} 270 \"42\"\n" +
-                drawn +
-                "FindObject Temp123 = 5\n"
-                "DeleteLabelObject 5\n"
-                "AddObject BARCODE BARCODE {1370, 144, 70, 280} 270 \"42\"\n"
-                "PrintLabel DYMO_Recorder 0 2 0\n");
+  EXPECT_EQ(
+      ReadFileOrEmpty(dir.File("calls.log")),
+      "SetShadow 0\n"
+      "NewLabel 30346 1/2 in x 1-7/8 in\n" +
+          drawn + "AddObject TEXT Temp123 {0, 0, 100000, 100000} 0 \"Ann\" FF0000/10000000\n" +
+          drawn +
+          "FindObject Temp123 = 1\n"
+          "DeleteLabelObject 1\n"
+          "AddObject TEXT name {72, 72, 270, 80} 0 \"Ann\" FFFFFF/00000000\n" +
+          drawn + "AddObject TEXT Temp123 {0, 0, 100000, 100000} 90 \"Up\" FF0000/10000000\n" +
+          drawn +
+          "FindObject Temp123 = 3\n"
+          "DeleteLabelObject 3\n"
+          "AddObject TEXT side {720, 496, 270, 80} 90 \"Up\" 000000/10000000\n" +
+          drawn + "AddObject BARCODE Temp123 {0, 0, 354, 100000} 270 \"42\"\n" + drawn +
+          "FindObject Temp123 = 5\n"
+          "DeleteLabelObject 5\n"
+          "AddObject BARCODE BARCODE {1370, 144, 70, 280} 270 \"42\"\n"
+          "PrintLabel DYMO_Recorder 0 2 0\n");
   EXPECT_TRUE(printer.TakeJobs().empty());  // the library prints, not the program
 }
 

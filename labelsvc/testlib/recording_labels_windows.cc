@@ -49,8 +49,8 @@ std::string Describe(HDC dc) {
   if (selected != nullptr && GetObject(selected, sizeof bitmap, &bitmap) == sizeof bitmap) {
     text += ", bitmap " + std::to_string(bitmap.bmWidth) + " x " + std::to_string(bitmap.bmHeight);
   }
-  const bool black = GetPixel(dc, 0, 0) == 0 && GetPixel(dc, 600, 200) == 0 &&
-                     GetPixel(dc, 1999, 1999) == 0;
+  const bool black =
+      GetPixel(dc, 0, 0) == 0 && GetPixel(dc, 600, 200) == 0 && GetPixel(dc, 1999, 1999) == 0;
   return text + (black ? ", black" : ", not black");
 }
 

@@ -80,6 +80,7 @@ class EscPosParser : private ParseState {
     Page& page = result_.page;
     page.width = page_width_;
     page.height = std::clamp(y_ + kFontAHeight, 1, kMaxPageHeight);
+    CheckDrawingWork();
     return std::move(result_);
   }
 
@@ -99,12 +100,18 @@ class EscPosParser : private ParseState {
       default: break;
     }
     if (c == 0) {
-      Note(start,
-           "NUL (prints nothing)");  // what the encoder sends for a character it has no byte for
+      // What the encoder sends for a character it has no byte for.
+      if (NoteListFull())
+        ++result_.page.notes_not_listed;
+      else
+        Note(start, "NUL (prints nothing)");
       return;
     }
     if (c < 0x20) {
-      Unknown(start, "control byte 0x" + Hex(c));
+      if (UnknownListFull())
+        ++result_.page.unknown_not_listed;  // a flood of them must stay cheap
+      else
+        Unknown(start, "control byte 0x" + Hex(c));
       return;
     }
     AddCharacter(DecodeCodeTableByte(table_, c));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "jobview/code128_symbol.h"
 #include "jobview/code_page_decoder.h"
 #include "jobview/escpos_commands.h"
 #include "jobview/parse_state.h"
@@ -461,6 +462,17 @@ class EscPosParser : private ParseState {
       Unknown(start, "GS k symbology " + std::to_string(m));
       return;
     }
+    if (kind == 'I') {
+      Symbol symbol;
+      std::string error;
+      if (!EncodePrinterCode128(data, symbols_.module_width, symbols_.bar_height, &symbol,
+                                &error)) {
+        Note(start, error + ": the printer prints nothing");
+        return;
+      }
+      PlaceEncoded(start, std::move(symbol), true);
+      return;
+    }
     SymbolRequest request;
     request.module_width = symbols_.module_width;
     request.bar_height = symbols_.bar_height;
@@ -474,39 +486,32 @@ class EscPosParser : private ParseState {
       case 'F': request.symbology = BARCODE_C25INTER; break;
       case 'G': request.symbology = BARCODE_CODABAR; break;
       case 'H': request.symbology = BARCODE_CODE93; break;
-      case 'I':
-        request.symbology = BARCODE_CODE128;
-        request.data = Code128Text(data);
-        break;
     }
     PlaceSymbol(start, request, true);
   }
 
-  // Code 128 data names its code sets ("{A", "{B", "{C"); "{{" is a brace. zint picks its
-  // own sets, which read back as the same text.
-  static std::string Code128Text(std::string_view data) {
-    std::string text;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-      if (data[i] == '{' && i + 1 < data.size()) {
-        if (data[i + 1] == '{') text += '{';
-        ++i;
-        continue;
-      }
-      text += data[i];
-    }
-    return text;
-  }
-
   // Draws a symbol at the current line, aligned, with its human-readable text when asked.
   void PlaceSymbol(std::size_t start, const SymbolRequest& request, bool linear) {
-    FlushLine(0);
     Symbol symbol;
     std::string error;
     if (!EncodeSymbol(request, &symbol, &error)) {
+      FlushLine(0);
       Unknown(start, "symbol not drawn: " + error);
       return;
     }
+    PlaceEncoded(start, std::move(symbol), linear);
+  }
+
+  void PlaceEncoded(std::size_t start, Symbol symbol, bool linear) {
+    FlushLine(0);
     const int width = symbol.bitmap.width;
+    // A printer prints nothing of a symbol that does not fit: a clipped one would read
+    // as other data, or not at all.
+    if (width > print_width_) {
+      Note(start, "symbol " + std::to_string(width) + " dots wide, wider than the " +
+                      std::to_string(print_width_) + "-dot print area: the printer prints nothing");
+      return;
+    }
     const int x = left_margin_ + AlignShift(width);
     const bool hri = linear && !symbol.text.empty();
     CharStyle hri_style;

@@ -151,17 +151,26 @@ class EscPosParser : private ParseState {
   int LineHeight() const {
     int height = 0;
     for (const auto& run : runs_) height = std::max(height, run.style.CellHeight());
+    for (const auto& image : line_images_)
+      height = std::max(height, image.bitmap.height * image.scale_y);
     return height;
   }
 
-  // Draws the line buffer, aligned, with its runs on a common bottom; returns its height.
+  // Draws the line buffer, aligned, with its runs and bit images on a common bottom; returns
+  // its height, which the paper moves at least when the line prints.
   int DrawLine() {
-    if (runs_.empty()) {
+    if (runs_.empty() && line_images_.empty()) {
       line_x_ = 0;
       return 0;
     }
     const int height = LineHeight();
     const int shift = AlignShift(line_x_);
+    for (BitmapOp& image : line_images_) {
+      image.x += left_margin_ + shift;
+      image.y = y_ + height - image.bitmap.height * image.scale_y;
+      Add(std::move(image));
+    }
+    line_images_.clear();
     for (TextRun& run : runs_) {
       TextOp op;
       op.x = left_margin_ + shift + run.x;
@@ -339,9 +348,10 @@ class EscPosParser : private ParseState {
       }
     }
     pos_ += size;
-    const int left = left_margin_ + line_x_;
+    // Bit images join the line buffer like characters: aligned with it, printed with it.
+    line_images_.push_back(
+        BitmapOp{line_x_, 0, double_width, band == 8 ? 3 : 1, std::move(bitmap)});
     line_x_ += columns * double_width;
-    Add(BitmapOp{left, y_, double_width, band == 8 ? 3 : 1, std::move(bitmap)});
   }
 
   // --- GS --------------------------------------------------------------------------------
@@ -775,6 +785,7 @@ class EscPosParser : private ParseState {
   CharStyle style_;
   SymbolSettings symbols_;
   std::vector<TextRun> runs_;
+  std::vector<BitmapOp> line_images_;          // x within the line
   std::optional<BitmapOp> buffered_graphics_;  // GS ( L graphics awaiting their print
 };
 

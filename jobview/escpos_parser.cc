@@ -228,7 +228,11 @@ class EscPosParser : private ParseState {
         if (Param(start, "ESC a")) alignment_ = last_ % 48 > 2 ? 0 : last_ % 48;
         return;
       case 't':
-        if (Param(start, "ESC t")) table_ = last_;
+        if (!Param(start, "ESC t")) return;
+        table_ = last_;
+        if (CodeTableName(table_).empty())
+          Note(start, "ESC t " + std::to_string(table_) +
+                          ": no code page known for this table; bytes from 0x80 drawn as U+FFFD");
         return;
       case '2': line_spacing_ = kDefaultLineSpacing; return;
       case '3':

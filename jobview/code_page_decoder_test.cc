@@ -25,8 +25,7 @@ std::optional<char32_t> IconvCharacter(const char* encoding, std::uint8_t byte) 
   std::size_t in_left = 1, out_left = sizeof out;
   std::size_t done = iconv(cd, &in_at, &in_left, &out_at, &out_left);
   // CP1255 and CP1258 hold a letter back for a combining mark that may follow: flush it.
-  if (done != static_cast<std::size_t>(-1))
-    done = iconv(cd, nullptr, nullptr, &out_at, &out_left);
+  if (done != static_cast<std::size_t>(-1)) done = iconv(cd, nullptr, nullptr, &out_at, &out_left);
   iconv_close(cd);
   if (done == static_cast<std::size_t>(-1) || in_left != 0 || sizeof out - out_left != 4)
     return std::nullopt;

@@ -171,7 +171,11 @@ TEST(JobviewProgramTest, HostileJobsStayBounded) {
     const ProgramRun run = RunJobview(dir.File(c.name) + " -o " + dir.File("x.png"));
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(run.output, c.output);
-    EXPECT_EQ(run.errors, c.errors);
+    // A drawn page says nothing of its own on standard error (a sanitizer build may).
+    if (c.exit_code != 0)
+      EXPECT_EQ(run.errors, c.errors);
+    else
+      EXPECT_EQ(run.errors.find("jobview:"), std::string::npos) << run.errors;
   }
 }
 

@@ -184,7 +184,8 @@ CommandSpan MeasureCommand(char prefix, std::uint8_t command, std::string_view a
       if (command == 0x05) return Span(after, 1, "DLE ENQ (real-time request)");
       if (command == 0x14) {
         const std::size_t fn = At(after, 0);
-        if (fn == 1 || fn == 2 || fn == 3) return Span(after, 3, "DLE DC4 (real-time command)");
+        if (fn == 1 || fn == 2) return Span(after, 3, "DLE DC4 (real-time pulse or power-off)");
+        if (fn == 3) return Span(after, 6, "DLE DC4 3 (real-time buzzer)");
         if (fn == 7) return Span(after, 2, "DLE DC4 7 (real-time status)");
         if (fn == 8) return Span(after, 8, "DLE DC4 8 (clear buffers)");
       }

@@ -195,7 +195,9 @@ std::vector<Command> AllCommands() {
       {"DLE ENQ", "\x10\x05\x01"},
       {"DLE DC4 1", "\x10\x14\x01\x00\x01"s},
       {"DLE DC4 2", "\x10\x14\x02\x01\x08"},
+      {"DLE DC4 3", "\x10\x14\x03\x01\x01\x01\x01\x01"},
       {"DLE DC4 7", "\x10\x14\x07\x01"},
+      {"CAN", "\x18"},
       {"DLE DC4 8", "\x10\x14\x08\x01\x03\x14\x01\x06\x02\x08"},
   };
   std::string user_characters = "\x1B&\x03\x20\x7E";  // 95 characters of 12 columns

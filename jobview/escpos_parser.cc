@@ -110,6 +110,10 @@ class EscPosParser : private ParseState {
         Note(start, "NUL (prints nothing)");
       return;
     }
+    if (c == kCan) {
+      Note(start, "CAN (cancels page mode data)");
+      return;
+    }
     if (c < 0x20) {
       if (UnknownListFull())
         ++result_.page.unknown_not_listed;  // a flood of them must stay cheap

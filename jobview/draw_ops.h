@@ -89,6 +89,9 @@ struct Page {
   std::vector<DrawOp> ops;
   std::vector<JobNote> notes;    // non-printing commands
   std::vector<JobNote> unknown;  // commands not understood, skipped
+  // Beyond kMaxListedNotes of each kind only a count is kept.
+  std::size_t notes_not_listed = 0;
+  std::size_t unknown_not_listed = 0;
 };
 
 /// A job that cannot be read: what is wrong and where.
@@ -108,5 +111,16 @@ struct ParseResult {
 /// Canvas limits: a job asking for more is refused, never drawn on a huge canvas.
 inline constexpr int kMaxPageWidth = 4096;
 inline constexpr int kMaxPageHeight = 100000;  // 12.5 m of receipt at 203 dpi
+
+/// A hostile job may hold millions of notes; a reader needs the first few.
+inline constexpr std::size_t kMaxListedNotes = 1000;
+
+/// Dots the painter may touch for one page, in whole pages: a real job draws most dots once
+/// or twice, so more means drawing that cannot show on the paper.
+inline constexpr std::uint64_t kMaxDrawnPages = 32;
+inline constexpr std::uint64_t kMinDrawingWork = 1 << 24;  // a small label's fair share
+
+/// Dots the painter would touch for `op` on a page `width` by `height`, clipped to it.
+[[nodiscard]] std::uint64_t DrawingWork(const DrawOp& op, int width, int height);
 
 }  // namespace jobview

@@ -136,6 +136,7 @@ class Epl2Parser : private ParseState {
     if (result_.ok && printed_ && pos_ < job_.size()) {
       Note(pos_, "bytes after the first P not drawn");
     }
+    CheckDrawingWork();
     return std::move(result_);
   }
 
@@ -255,8 +256,18 @@ class Epl2Parser : private ParseState {
   void Rect(std::size_t start, std::string_view args, Fill fill, const char* name) {
     std::vector<int> v;
     if (!Numbers(start, SplitFields(args), 4, name, &v)) return;
-    Add(RectOp{ref_x_ + v[0], ref_y_ + v[1], v[2], v[3], fill});
+    const RectOp rect{ref_x_ + v[0], ref_y_ + v[1], v[2], v[3], fill};
     Grow(ref_y_ + v[1] + v[3]);
+    // The same box again right after itself changes nothing, and a second inversion undoes
+    // the first: neither is drawn, so repeats cost no drawing.
+    std::vector<DrawOp>& ops = result_.page.ops;
+    const RectOp* last = ops.empty() ? nullptr : std::get_if<RectOp>(&ops.back());
+    if (last != nullptr && last->x == rect.x && last->y == rect.y && last->width == rect.width &&
+        last->height == rect.height && last->fill == rect.fill) {
+      if (fill == Fill::kInvert) ops.pop_back();
+      return;
+    }
+    Add(rect);
   }
   void LineBlack(std::size_t s, std::string_view a) { Rect(s, a, Fill::kBlack, "LO"); }
   void LineInvert(std::size_t s, std::string_view a) { Rect(s, a, Fill::kInvert, "LE"); }
@@ -318,14 +329,38 @@ class Epl2Parser : private ParseState {
     op.y = ref_y_ + v[1];
     op.cell_width = cell.width * *h;
     op.cell_height = cell.height * *m;
-    op.utf8 = Latin1ToUtf8(*data);
     op.reverse = fields[6] == "R";
     op.rotation = static_cast<Rotation>(v[2]);
-    // Text longer than any label is clipped by the canvas; the cap keeps the sum in range.
-    const int length =
-        static_cast<int>(std::min<std::size_t>(data->size(), kMaxPageWidth)) * op.cell_width;
+    // Characters past the canvas edge cannot show: they are not laid out at all.
+    const std::size_t fits = FittingCharacters(op.x, op.y, op.cell_width, op.rotation);
+    if (data->size() > fits) {
+      Note(start, "A: text of " + std::to_string(data->size()) + " characters cut to the " +
+                      std::to_string(fits) + " that fit on the label");
+      data->resize(fits);
+    }
+    op.utf8 = Latin1ToUtf8(*data);
+    const int length = static_cast<int>(data->size()) * op.cell_width;
     GrowTurned(op.x, op.y, length, op.cell_height, op.rotation);
     Add(std::move(op));
+  }
+
+  // Cells of `cell_width` that start inside the label from (x, y) in the text's direction;
+  // a turned text runs down the label (90; to the canvas limit while no form length is set)
+  // or up it (270).
+  std::size_t FittingCharacters(int x, int y, int cell_width, Rotation rotation) const {
+    int room = 0;
+    switch (rotation) {
+      case Rotation::k0: room = width_ - x; break;
+      case Rotation::k90: room = (length_ > 0 ? length_ : kMaxPageHeight) - y; break;
+      case Rotation::k180: room = x; break;
+      case Rotation::k270: room = y; break;
+    }
+    cell_width = std::max(1, cell_width);
+    // A cell cut by the edge still shows in part, except at the bottom, where the label
+    // would otherwise grow past the canvas limit.
+    const int cells =
+        rotation == Rotation::k90 ? room / cell_width : (room + cell_width - 1) / cell_width;
+    return static_cast<std::size_t>(std::max(0, cells));
   }
 
   void GrowTurned(int x, int y, int width, int height, Rotation rotation) {

@@ -114,5 +114,28 @@ TEST(Epl2ParserTest, HostileJobsEndWithAClearError) {
   }
 }
 
+// Repeats that cannot change the picture are not drawn: an inversion undoes the one
+// before it, the same box drawn twice is the box.
+TEST(Epl2ParserTest, RepeatsThatChangeNothingAreNotDrawn) {
+  struct Case {
+    std::string line;
+    int repeats;
+    std::size_t ops;
+  } cases[] = {
+      {"LE0,0,812,1218\r\n", 1000, 0},
+      {"LE0,0,812,1218\r\n", 1001, 1},
+      {"LO5,5,100,20\r\n", 1000, 1},
+      {"LW5,5,100,20\r\n", 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + " x " + std::to_string(c.repeats));
+    std::string job = "N\r\nq812\r\nQ1218,24\r\n";
+    for (int i = 0; i < c.repeats; ++i) job += c.line;
+    const ParseResult result = ParseEpl2(job + "P1\r\n");
+    ASSERT_TRUE(result.ok) << result.error.message;
+    EXPECT_EQ(result.page.ops.size(), c.ops);
+  }
+}
+
 }  // namespace
 }  // namespace jobview

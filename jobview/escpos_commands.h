@@ -10,6 +10,7 @@ inline constexpr char kLf = 0x0A;
 inline constexpr char kFf = 0x0C;
 inline constexpr char kCr = 0x0D;
 inline constexpr char kDle = 0x10;
+inline constexpr char kCan = 0x18;
 inline constexpr char kEsc = 0x1B;
 inline constexpr char kFs = 0x1C;
 inline constexpr char kGs = 0x1D;

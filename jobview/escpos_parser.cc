@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "jobview/code128_symbol.h"
 #include "jobview/code_page_decoder.h"
+#include "jobview/escpos_command_table.h"
 #include "jobview/escpos_commands.h"
 #include "jobview/parse_state.h"
 #include "jobview/symbol_encoder.h"
@@ -80,6 +83,7 @@ class EscPosParser : private ParseState {
     Page& page = result_.page;
     page.width = page_width_;
     page.height = std::clamp(y_ + kFontAHeight, 1, kMaxPageHeight);
+    CheckDrawingWork();
     return std::move(result_);
   }
 
@@ -99,12 +103,22 @@ class EscPosParser : private ParseState {
       default: break;
     }
     if (c == 0) {
-      Note(start,
-           "NUL (prints nothing)");  // what the encoder sends for a character it has no byte for
+      // What the encoder sends for a character it has no byte for.
+      if (NoteListFull())
+        ++result_.page.notes_not_listed;
+      else
+        Note(start, "NUL (prints nothing)");
+      return;
+    }
+    if (c == kCan) {
+      Note(start, "CAN (cancels page mode data)");
       return;
     }
     if (c < 0x20) {
-      Unknown(start, "control byte 0x" + Hex(c));
+      if (UnknownListFull())
+        ++result_.page.unknown_not_listed;  // a flood of them must stay cheap
+      else
+        Unknown(start, "control byte 0x" + Hex(c));
       return;
     }
     AddCharacter(DecodeCodeTableByte(table_, c));
@@ -141,17 +155,26 @@ class EscPosParser : private ParseState {
   int LineHeight() const {
     int height = 0;
     for (const auto& run : runs_) height = std::max(height, run.style.CellHeight());
+    for (const auto& image : line_images_)
+      height = std::max(height, image.bitmap.height * image.scale_y);
     return height;
   }
 
-  // Draws the line buffer, aligned, with its runs on a common bottom; returns its height.
+  // Draws the line buffer, aligned, with its runs and bit images on a common bottom; returns
+  // its height, which the paper moves at least when the line prints.
   int DrawLine() {
-    if (runs_.empty()) {
+    if (runs_.empty() && line_images_.empty()) {
       line_x_ = 0;
       return 0;
     }
     const int height = LineHeight();
     const int shift = AlignShift(line_x_);
+    for (BitmapOp& image : line_images_) {
+      image.x += left_margin_ + shift;
+      image.y = y_ + height - image.bitmap.height * image.scale_y;
+      Add(std::move(image));
+    }
+    line_images_.clear();
     for (TextRun& run : runs_) {
       TextOp op;
       op.x = left_margin_ + shift + run.x;
@@ -209,7 +232,11 @@ class EscPosParser : private ParseState {
         if (Param(start, "ESC a")) alignment_ = last_ % 48 > 2 ? 0 : last_ % 48;
         return;
       case 't':
-        if (Param(start, "ESC t")) table_ = last_;
+        if (!Param(start, "ESC t")) return;
+        table_ = last_;
+        if (CodeTableName(table_).empty())
+          Note(start, "ESC t " + std::to_string(table_) +
+                          ": no code page known for this table; bytes from 0x80 drawn as U+FFFD");
         return;
       case '2': line_spacing_ = kDefaultLineSpacing; return;
       case '3':
@@ -254,7 +281,15 @@ class EscPosParser : private ParseState {
         if (Param(start, "ESC =")) Note(start, "peripheral device select");
         return;
       case '*': BitImage(start); return;
-      default: Unknown(start, "ESC 0x" + Hex(command)); return;
+      case '\\': {
+        // ESC \ nL nH: a signed move from the current position, in dots here.
+        if (!Need(start, 2, "ESC \\")) return;
+        const auto move = static_cast<std::int16_t>(Byte(pos_) | Byte(pos_ + 1) << 8);
+        line_x_ = std::clamp(line_x_ + move, 0, print_width_);
+        pos_ += 2;
+        return;
+      }
+      default: Skip(start, kEsc, command); return;
     }
   }
 
@@ -282,6 +317,7 @@ class EscPosParser : private ParseState {
     left_margin_ = 0;
     print_width_ = page_width_;
     symbols_ = {};
+    buffered_graphics_.reset();
   }
 
   void DrawerPulse(std::size_t start) {
@@ -320,9 +356,10 @@ class EscPosParser : private ParseState {
       }
     }
     pos_ += size;
-    const int left = left_margin_ + line_x_;
+    // Bit images join the line buffer like characters: aligned with it, printed with it.
+    line_images_.push_back(
+        BitmapOp{line_x_, 0, double_width, band == 8 ? 3 : 1, std::move(bitmap)});
     line_x_ += columns * double_width;
-    Add(BitmapOp{left, y_, double_width, band == 8 ? 3 : 1, std::move(bitmap)});
   }
 
   // --- GS --------------------------------------------------------------------------------
@@ -353,6 +390,7 @@ class EscPosParser : private ParseState {
         return;
       case 'k': LinearBarcode(start); return;
       case '(': Extended(start); return;
+      case '8': LongGraphics(start); return;
       case 'v': RasterImage(start); return;
       case 'V': PaperCut(start); return;
       case 'L': {
@@ -378,7 +416,7 @@ class EscPosParser : private ParseState {
       case 'I':
         if (Param(start, "GS I")) Note(start, "printer ID request " + std::to_string(last_));
         return;
-      default: Unknown(start, "GS 0x" + Hex(command)); return;
+      default: Skip(start, kGs, command); return;
     }
   }
 
@@ -454,6 +492,17 @@ class EscPosParser : private ParseState {
       Unknown(start, "GS k symbology " + std::to_string(m));
       return;
     }
+    if (kind == 'I') {
+      Symbol symbol;
+      std::string error;
+      if (!EncodePrinterCode128(data, symbols_.module_width, symbols_.bar_height, &symbol,
+                                &error)) {
+        Note(start, error + ": the printer prints nothing");
+        return;
+      }
+      PlaceEncoded(start, std::move(symbol), true);
+      return;
+    }
     SymbolRequest request;
     request.module_width = symbols_.module_width;
     request.bar_height = symbols_.bar_height;
@@ -467,39 +516,32 @@ class EscPosParser : private ParseState {
       case 'F': request.symbology = BARCODE_C25INTER; break;
       case 'G': request.symbology = BARCODE_CODABAR; break;
       case 'H': request.symbology = BARCODE_CODE93; break;
-      case 'I':
-        request.symbology = BARCODE_CODE128;
-        request.data = Code128Text(data);
-        break;
     }
     PlaceSymbol(start, request, true);
   }
 
-  // Code 128 data names its code sets ("{A", "{B", "{C"); "{{" is a brace. zint picks its
-  // own sets, which read back as the same text.
-  static std::string Code128Text(std::string_view data) {
-    std::string text;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-      if (data[i] == '{' && i + 1 < data.size()) {
-        if (data[i + 1] == '{') text += '{';
-        ++i;
-        continue;
-      }
-      text += data[i];
-    }
-    return text;
-  }
-
   // Draws a symbol at the current line, aligned, with its human-readable text when asked.
   void PlaceSymbol(std::size_t start, const SymbolRequest& request, bool linear) {
-    FlushLine(0);
     Symbol symbol;
     std::string error;
     if (!EncodeSymbol(request, &symbol, &error)) {
+      FlushLine(0);
       Unknown(start, "symbol not drawn: " + error);
       return;
     }
+    PlaceEncoded(start, std::move(symbol), linear);
+  }
+
+  void PlaceEncoded(std::size_t start, Symbol symbol, bool linear) {
+    FlushLine(0);
     const int width = symbol.bitmap.width;
+    // A printer prints nothing of a symbol that does not fit: a clipped one would read
+    // as other data, or not at all.
+    if (width > print_width_) {
+      Note(start, "symbol " + std::to_string(width) + " dots wide, wider than the " +
+                      std::to_string(print_width_) + "-dot print area: the printer prints nothing");
+      return;
+    }
     const int x = left_margin_ + AlignShift(width);
     const bool hri = linear && !symbol.text.empty();
     CharStyle hri_style;
@@ -530,8 +572,13 @@ class EscPosParser : private ParseState {
     if (!Need(start, length, "GS ( parameters")) return;
     const std::string_view p = job_.substr(pos_, length);
     pos_ += length;
+    if (function == 'L') {
+      Graphics(start, p);
+      return;
+    }
     if (function != 'k') {
-      Unknown(start, "GS ( 0x" + Hex(function));
+      // GS ( A test print, GS ( E user setup, GS ( H response, GS ( K print control ...
+      Note(start, "GS ( " + Printable(function) + " (not drawn)");
       return;
     }
     if (p.size() < 2) {
@@ -539,6 +586,100 @@ class EscPosParser : private ParseState {
       return;
     }
     Symbol2D(start, static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]), p.substr(2));
+  }
+
+  static std::string Printable(std::uint8_t c) {
+    return c > 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : "0x" + Hex(c);
+  }
+
+  // GS 8 L p1 p2 p3 p4 m fn ...: the graphics command with a 32-bit length.
+  void LongGraphics(std::size_t start) {
+    if (!Need(start, 5, "GS 8 L")) return;
+    if (Byte(pos_) != 'L') {
+      Unknown(start, "GS 8 0x" + Hex(Byte(pos_)));
+      ++pos_;
+      return;
+    }
+    const std::size_t length = static_cast<std::size_t>(Byte(pos_ + 1)) | Byte(pos_ + 2) << 8 |
+                               Byte(pos_ + 3) << 16 |
+                               static_cast<std::size_t>(Byte(pos_ + 4)) << 24;
+    pos_ += 5;
+    if (!Need(start, length, "GS 8 L parameters")) return;
+    const std::string_view p = job_.substr(pos_, length);
+    pos_ += length;
+    Graphics(start, p);
+  }
+
+  // GS ( L and GS 8 L: m fn and the function's parameters. Graphics stored in the print
+  // buffer (raster or column format) are drawn when function 50 prints them; the rest
+  // (NV and download graphics, settings) are noted.
+  void Graphics(std::size_t start, std::string_view p) {
+    const auto at = [&](std::size_t i) -> std::size_t {
+      return i < p.size() ? static_cast<std::uint8_t>(p[i]) : 0;
+    };
+    const std::size_t fn = at(1);
+    if (p.size() < 2 || (at(0) != 48 && at(0) != 0)) {
+      Note(start, "graphics command without a function (not drawn)");
+      return;
+    }
+    if (fn == 50 || fn == 2) {
+      PrintBufferedGraphics();
+      return;
+    }
+    if (fn != 112 && fn != 113) {
+      Note(start, "graphics function " + std::to_string(fn) + " (not drawn)");
+      return;
+    }
+    // a bx by c xL xH yL yH d1...dk
+    const int scale_x = at(3) == 2 ? 2 : 1, scale_y = at(4) == 2 ? 2 : 1;
+    const std::size_t colour = at(5);
+    const int width = static_cast<int>(at(6) | at(7) << 8);
+    const int height = static_cast<int>(at(8) | at(9) << 8);
+    if (width * scale_x > kMaxPageWidth || height * scale_y > kMaxPageHeight) {
+      Fail(start, "graphics " + std::to_string(width) + " by " + std::to_string(height) +
+                      " dots, larger than the canvas");
+      return;
+    }
+    const std::string_view data = p.size() > 10 ? p.substr(10) : std::string_view();
+    const bool raster = fn == 112;
+    const std::size_t row_bytes = (static_cast<std::size_t>(width) + 7) / 8;
+    const std::size_t column_bytes = (static_cast<std::size_t>(height) + 7) / 8;
+    const std::size_t size = raster ? row_bytes * height : column_bytes * width;
+    if (data.size() < size) {
+      Fail(start, "graphics data shorter than its " + std::to_string(width) + " by " +
+                      std::to_string(height) + " dots");
+      return;
+    }
+    if (colour != 49 && colour != 0 && colour != 1) {
+      Note(start, "graphics in colour " + std::to_string(colour - 48) + " (not drawn)");
+      return;
+    }
+    Bitmap bitmap;
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.bits.assign(bitmap.BytesPerRow() * height, 0);
+    if (raster) {
+      std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(size),
+                bitmap.bits.begin());
+    } else {
+      for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y)
+          if (static_cast<std::uint8_t>(data[x * column_bytes + y / 8]) & (0x80 >> (y % 8)))
+            bitmap.Set(x, y);
+    }
+    buffered_graphics_ = BitmapOp{0, 0, scale_x, scale_y, std::move(bitmap)};
+  }
+
+  void PrintBufferedGraphics() {
+    if (!buffered_graphics_) return;
+    FlushLine(0);
+    BitmapOp op = std::move(*buffered_graphics_);
+    buffered_graphics_.reset();
+    const int width = op.bitmap.width * op.scale_x;
+    op.x = left_margin_ + AlignShift(width);
+    op.y = y_;
+    y_ += op.bitmap.height * op.scale_y;
+    Add(std::move(op));
   }
 
   void Symbol2D(std::size_t start, std::uint8_t cn, std::uint8_t fn, std::string_view args) {
@@ -612,28 +753,31 @@ class EscPosParser : private ParseState {
   // --- FS and DLE ------------------------------------------------------------------------
   void FileSeparator(std::size_t start) {
     if (!Need(start, 1, "FS command")) return;
-    const std::uint8_t command = Byte(pos_++);
-    if (command == '.' || command == '&') {
-      Note(start, command == '.' ? "Kanji mode off" : "Kanji mode on");
-    } else if (command == 'p') {
-      if (Need(start, 2, "FS p"))
-        Note(start, "stored image " + std::to_string(Byte(pos_)) + " printed (not drawn)");
-      pos_ += 2;
-    } else {
-      Unknown(start, "FS 0x" + Hex(command));
-    }
+    Skip(start, kFs, Byte(pos_++));
   }
 
   void DataLinkEscape(std::size_t start) {
-    if (!Need(start, 2, "DLE command")) return;
-    const std::uint8_t command = Byte(pos_);
-    if (command == 0x04) {
-      Note(start, "real-time status request " + std::to_string(Byte(pos_ + 1)));
-      pos_ += 2;
-    } else {
-      Unknown(start, "DLE 0x" + Hex(command));
-      ++pos_;
+    if (!Need(start, 1, "DLE command")) return;
+    Skip(start, kDle, Byte(pos_++));
+  }
+
+  // A command drawn as nothing: its parameters are consumed whole and it is noted.
+  void Skip(std::size_t start, char prefix, std::uint8_t command) {
+    const CommandSpan span = MeasureCommand(prefix, command, job_.substr(pos_));
+    if (span.kind == CommandSpan::Kind::kUnknown) {
+      const char* name = prefix == kEsc  ? "ESC"
+                         : prefix == kGs ? "GS"
+                         : prefix == kFs ? "FS"
+                                         : "DLE";
+      Unknown(start, std::string(name) + " 0x" + Hex(command));
+      return;
     }
+    if (span.kind == CommandSpan::Kind::kTruncated) {
+      Fail(start, "truncated " + span.name);
+      return;
+    }
+    pos_ += span.parameters;
+    Note(start, span.name);
   }
 
   int page_width_ = 0;
@@ -649,6 +793,8 @@ class EscPosParser : private ParseState {
   CharStyle style_;
   SymbolSettings symbols_;
   std::vector<TextRun> runs_;
+  std::vector<BitmapOp> line_images_;          // x within the line
+  std::optional<BitmapOp> buffered_graphics_;  // GS ( L graphics awaiting their print
 };
 
 }  // namespace

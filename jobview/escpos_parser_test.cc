@@ -105,6 +105,52 @@ TEST(EscPosParserTest, RasterImageKeepsItsBitsAndAlignment) {
   EXPECT_EQ(image.bitmap.bits, (std::vector<std::uint8_t>{0xF0, 0x0F, 0x81, 0x18}));
 }
 
+// Images as a printer places them: bit images join the aligned line, buffered graphics are
+// aligned when printed, and a printed line moves the paper at least by what it holds.
+TEST(EscPosParserTest, ImagesAreAlignedAndFedPastByTheirHeight) {
+  const std::string stripe = "\x1B*\x21\x64\x00"s + std::string(300, '\xFF');  // 100 x 24
+  const std::string graphics = "\x1D(L\x1A\x00\x30\x70\x30\x01\x01\x31\x40\x00\x02\x00"s +
+                               std::string(16, '\xAA') + "\x1D(L\x02\x00\x30\x32"s;  // 64 x 2
+  struct Case {
+    std::string name;
+    std::string job;
+    std::vector<std::pair<int, int>> corners;  // each bitmap's top left
+  } cases[] = {
+      {"centred stripes",
+       "\x1B"
+       "a\x01" +
+           stripe + "\n" + stripe + "\n",
+       {{238, 0}, {238, 30}}},
+      {"right stripe",
+       "\x1B"
+       "a\x02" +
+           stripe + "\n",
+       {{476, 0}}},
+      {"ESC J 0", stripe + "\x1BJ\x00"s + stripe + "\x1BJ\x00"s, {{0, 0}, {0, 24}}},
+      {"ESC d 0", stripe + "\x1B\x64\x00"s + stripe + "\x1B\x64\x00"s, {{0, 0}, {0, 24}}},
+      {"LF after ESC 3 0", "\x1B\x33\x00"s + stripe + "\n" + stripe + "\n", {{0, 0}, {0, 24}}},
+      {"two stripes in one line",
+       "\x1B"
+       "a\x01" +
+           stripe + stripe + "\n",
+       {{188, 0}, {288, 0}}},
+      {"centred graphics",
+       "\x1B"
+       "a\x01" +
+           graphics + graphics,
+       {{256, 0}, {256, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParseResult result = ParseEscPos(c.job);
+    ASSERT_TRUE(result.ok) << result.error.message;
+    std::vector<std::pair<int, int>> corners;
+    for (const DrawOp& op : result.page.ops)
+      if (const auto* image = std::get_if<BitmapOp>(&op)) corners.emplace_back(image->x, image->y);
+    EXPECT_EQ(corners, c.corners);
+  }
+}
+
 TEST(EscPosParserTest, DrawerPulseAndCutAreNotedAndTheCutDrawn) {
   const std::string job = "A\r\n" + DrawerKickBytes(2) + "\r\n\r\n\r\n\r\n\x1D\x56\x31";
   const ParseResult result = ParseEscPos(job);

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
 
 #include "jobview/epl2_parser.h"
 #include "jobview/escpos_parser.h"
@@ -77,8 +79,13 @@ ParseResult ReadJob(std::string_view job, const ReadOptions& options, JobLanguag
 std::string SideList(const Page& page) {
   std::string out;
   for (const JobNote& note : page.notes) out += Hex(note.offset) + " " + note.text + "\n";
+  if (page.notes_not_listed > 0)
+    out += "and " + std::to_string(page.notes_not_listed) + " more notes, not listed\n";
   for (const JobNote& note : page.unknown)
     out += Hex(note.offset) + " not understood: " + note.text + "\n";
+  if (page.unknown_not_listed > 0)
+    out += "and " + std::to_string(page.unknown_not_listed) +
+           " more commands not understood, not listed\n";
   return out;
 }
 
@@ -89,10 +96,27 @@ bool RenderJobFile(const std::string& job_path, const std::string& png_path,
     *error = job_path + ": cannot open";
     return false;
   }
+  // The size first: a huge (or sparse) file is refused before any of it is read.
+  std::error_code size_error;
+  const std::uintmax_t size = std::filesystem::file_size(job_path, size_error);
+  if (!size_error && size > kMaxJobBytes) {
+    *error =
+        job_path + ": " + std::to_string(size) + " bytes, larger than the 64 MiB a job may have";
+    return false;
+  }
+  // Read at most one byte past the limit, so a file that grows (or a pipe) is refused too.
   std::string job;
-  job.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad() || job.size() > kMaxJobBytes) {
-    *error = job_path + ": cannot read (or larger than 64 MiB)";
+  char chunk[1 << 16];
+  while (in && job.size() <= kMaxJobBytes) {
+    in.read(chunk, sizeof chunk);
+    job.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) {
+    *error = job_path + ": cannot read";
+    return false;
+  }
+  if (job.size() > kMaxJobBytes) {
+    *error = job_path + ": larger than the 64 MiB a job may have";
     return false;
   }
   const ParseResult result = ReadJob(job, options);

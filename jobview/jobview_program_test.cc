@@ -1,7 +1,9 @@
 // The program: language detection, the side list, and exit codes with clear messages.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -101,6 +103,80 @@ TEST(JobviewProgramTest, JobsItCannotReadFailWithAMessage) {
     }
   }
   EXPECT_FALSE(std::ifstream(dir.File("x.png")).good());
+}
+
+// Hostile jobs end in bounded time and memory, with a clear message or a capped side list.
+TEST(JobviewProgramTest, HostileJobsStayBounded) {
+  TempDir dir;
+  const auto fill_file = [&](const std::string& name, std::size_t size, char byte) {
+    std::ofstream out(dir.File(name), std::ios::binary);
+    const std::string chunk(1 << 20, byte);
+    for (std::size_t done = 0; done < size; done += chunk.size())
+      out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), size - done)));
+  };
+  fill_file("ones8.bin", 8u << 20, '\x01');
+  fill_file("ones60.bin", 60u << 20, '\x01');
+  // 20 GiB that take no disk: the size alone must refuse it.
+  WriteFileOrDie(dir.File("sparse.bin"), "");
+  ASSERT_EQ(truncate(dir.File("sparse.bin").c_str(), 20LL << 30), 0);
+  WriteFileOrDie(dir.File("turned.bin"), "N\r\nq812\r\nQ1218,24\r\nA10,0,1,1,1,1,N,\"" +
+                                             std::string(4u << 20, 'W') + "\"\r\nP1\r\n");
+  std::string inverts = "N\r\nq812\r\nQ1218,24\r\n", alternating = inverts;
+  for (int i = 0; i < 1000; ++i) {
+    inverts += "LE0,0,812,1218\r\n";
+    alternating += i % 2 == 0 ? "LE0,0,812,1218\r\n" : "LE1,0,811,1218\r\n";
+  }
+  WriteFileOrDie(dir.File("inverts.bin"), inverts + "P1\r\n");
+  WriteFileOrDie(dir.File("alternating.bin"), alternating + "P1\r\n");
+
+  std::string listed_ones;
+  for (int i = 0; i < 1000; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "0x%06x not understood: control byte 0x01\n", i);
+    listed_ones += line;
+  }
+  struct Case {
+    std::string name;
+    int exit_code;
+    std::string output;
+    std::string errors;
+  } cases[] = {
+      {"ones8.bin", 0,
+       listed_ones + "and " + std::to_string((8u << 20) - 1000) +
+           " more commands not understood, not listed\n",
+       ""},
+      {"ones60.bin", 0,
+       listed_ones + "and " + std::to_string((60u << 20) - 1000) +
+           " more commands not understood, not listed\n",
+       ""},
+      {"sparse.bin", 1, "",
+       "jobview: " + dir.File("sparse.bin") +
+           ": 21474836480 bytes, larger than the 64 MiB a job may have\n"},
+      {"turned.bin", 0,
+       "0x000009 Q1218,24\n0x000013 A: text of 4194304 characters cut to the 121 that fit on the "
+       "label\n",
+       ""},
+      {"inverts.bin", 0, "0x000009 Q1218,24\n", ""},
+      {"alternating.bin", 1, "0x000009 Q1218,24\n",
+       "jobview: " + dir.File("alternating.bin") + ": offset 0x" +
+           [&] {
+             char hex[16];
+             std::snprintf(hex, sizeof hex, "%06zx", alternating.size() + 4);
+             return std::string(hex);
+           }() +
+           ": the job draws over its page more than 32 times; not drawn\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun run = RunJobview(dir.File(c.name) + " -o " + dir.File("x.png"));
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.output, c.output);
+    // A drawn page says nothing of its own on standard error (a sanitizer build may).
+    if (c.exit_code != 0)
+      EXPECT_EQ(run.errors, c.errors);
+    else
+      EXPECT_EQ(run.errors.find("jobview:"), std::string::npos) << run.errors;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // they build with its notes, unknown commands and first error.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,10 +25,42 @@ class ParseState {
     result_.error = {offset, std::move(message)};
   }
   void Note(std::size_t offset, std::string text) {
-    result_.page.notes.push_back({offset, std::move(text)});
+    Page& page = result_.page;
+    if (page.notes.size() < kMaxListedNotes)
+      page.notes.push_back({offset, std::move(text)});
+    else
+      ++page.notes_not_listed;
   }
+  // True once further notes (unknown commands) are only counted: callers may skip making
+  // the text.
+  bool NoteListFull() const { return result_.page.notes.size() >= kMaxListedNotes; }
+  bool UnknownListFull() const { return result_.page.unknown.size() >= kMaxListedNotes; }
   void Unknown(std::size_t offset, std::string text) {
-    result_.page.unknown.push_back({offset, std::move(text)});
+    Page& page = result_.page;
+    if (page.unknown.size() < kMaxListedNotes)
+      page.unknown.push_back({offset, std::move(text)});
+    else
+      ++page.unknown_not_listed;
+  }
+
+  // Once the page has its size: a job whose drawing would touch more dots than
+  // kMaxDrawnPages pages is refused rather than drawn for minutes.
+  void CheckDrawingWork() {
+    if (!result_.ok) return;
+    const Page& page = result_.page;
+    const std::uint64_t limit =
+        std::max<std::uint64_t>(kMaxDrawnPages * static_cast<std::uint64_t>(page.width) *
+                                    static_cast<std::uint64_t>(page.height),
+                                kMinDrawingWork);
+    std::uint64_t work = 0;
+    for (const DrawOp& op : page.ops) {
+      work += DrawingWork(op, page.width, page.height);
+      if (work > limit) {
+        Fail(job_.size(), "the job draws over its page more than " +
+                              std::to_string(kMaxDrawnPages) + " times; not drawn");
+        return;
+      }
+    }
   }
 
   // A job may not make the painter draw without end.

@@ -1,6 +1,8 @@
 // The command side: scans each request object, applies its pairs through the key table,
 // runs its action from the action table and writes its answer. Actions: "initialize" (the
-// two folders) and "stream" (one transfer).
+// two folders) and "stream" (one transfer). Its extra part: a "stream" is answered with
+// the stream lines ("complete" or "error" with the name), not status and mid, and a
+// refused request ignores every further key but "action".
 //
 // Threading: one thread; a stream runs to its end inside Dispatch.
 #pragma once
@@ -13,11 +15,16 @@
 #include "foundation/error_text.h"
 #include "foundation/main_loop.h"
 
+namespace fetchsvc {
+
 /// One read of up to 16384 bytes per chunk; only \" is an escape in values.
 inline constexpr ReadPolicy kTransferReadPolicy{16384, 16384, false, BackslashRule::kQuoteOnly};
 
-/// What requests leave behind for the next ones.
+/// What requests leave behind for the next ones, and the network and writer they use.
 struct ServiceState {
+  explicit ServiceState(FetchContext& fetch) : context(fetch) {}
+
+  FetchContext& context;
   TransferFolders folders;
   bool initialized = false;  // the latest "initialize" succeeded
   StreamRequest stream;      // rebuilt by every "stream" pair
@@ -37,7 +44,8 @@ class CommandDispatcher {
  private:
   std::size_t AnswerObject(char* chunk, std::size_t start);
 
-  FetchContext& context_;
   ServiceState state_;
   ServiceErrorTable errors_;
 };
+
+}  // namespace fetchsvc

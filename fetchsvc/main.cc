@@ -12,8 +12,8 @@ int main() {
   Clock& clock = SystemClock();
   auto opener = MakeNetworkOpener(clock, NetworkTimeouts{});
   FetchContext context{*opener, clock, StdoutReplyWriter()};
-  CommandDispatcher dispatcher(context);
-  RunMainLoop(0, kTransferReadPolicy,
+  fetchsvc::CommandDispatcher dispatcher(context);
+  RunMainLoop(0, fetchsvc::kTransferReadPolicy,
               [&](char* chunk, std::size_t length) { return dispatcher.Dispatch(chunk, length); });
   clock.SleepFor(std::chrono::seconds(1));
   return 0;

@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "foundation/command_shape.h"
 #include "foundation/main_loop.h"
-#include "foundation/name_table.h"
 #include "foundation/os_errors.h"
 #include "foundation/reply_lines.h"
 #include "foundation/request_scanner.h"
@@ -14,8 +14,10 @@
 #include "labelsvc/printer_units.h"
 #include "labelsvc/result_codes.h"
 
+namespace labelsvc {
 namespace {
 constexpr std::string_view kSuccessStatus = "success";
+constexpr ScannerVariant kVariant{kShortValueCapacity, BackslashRule::kNextLiteral};
 
 // A decimal count from its leading digits (blanks and a sign allowed, no digits read 0);
 // nullopt when it is negative or does not fit 32 bits.
@@ -25,10 +27,11 @@ std::optional<std::uint32_t> ParseCount(std::string_view text) {
   return static_cast<std::uint32_t>(v);
 }
 
-struct ActionEntry;
-}  // namespace
+struct Request;
+using KeyEntry = command_shape::KeyEntry<ServiceState, Request>;
+using ActionEntry = command_shape::ActionEntry<ServiceState, Request>;
 
-struct CommandDispatcher::Request {
+struct Request {
   ResultCode result = kSuccess;
   const ActionEntry* action = nullptr;  // none until an "action" pair names a known one
   std::string paper_type;
@@ -40,196 +43,158 @@ struct CommandDispatcher::Request {
   }
 };
 
-// Applies each pair through the key table the moment it completes, and runs the action.
-class RequestPairs final : public PairHandler {
- public:
-  RequestPairs(CommandDispatcher& dispatcher, CommandDispatcher::Request& request)
-      : dispatcher_(dispatcher), request_(request) {}
+ResultCode PrintPendingLabel(ServiceState& state) {
+  LabelRequest label;
+  label.template_text = state.template_text ? &*state.template_text : nullptr;
+  label.printer_name = state.printer_name;
+  label.substitutions = &state.substitutions;
+  label.copies = state.copies;
+  return RenderLabel(state.spooler, state.dymo, label);
+}
 
-  void OnPair(std::string_view key, std::string_view value) override {
-    if (const KeyEntry* entry = FindByName(kKeys, key)) (this->*entry->apply)(value);
+void SetAction(ServiceState& state, Request& request, std::string_view value);
+
+void OnTemplate(ServiceState& state, Request& request, std::string_view value) {
+  if (request.result == kSuccess) {
+    std::string text;
+    ResultCode rc = ReadTextFile(std::string(value), &text);
+    if (os_error::IsFileNotFound(rc)) rc = kTemplateNotFound;
+    if (rc == kSuccess) {
+      state.template_text = std::move(text);
+    } else {
+      state.template_text.reset();
+      request.Fail(rc);
+    }
   }
+  state.copies = 0;
+  state.substitutions.Clear();
+}
 
-  // While a label is pending (copies nonzero) values keep their escapes, so the EPL2 data
-  // fields get substitutions exactly as sent. A "template" key or "print" 0 closes the
-  // label, and the values after it drop their backslashes again.
-  std::optional<BackslashRule> BackslashOverride() const override {
-    if (dispatcher_.copies_ != 0) return BackslashRule::kKeepBoth;
-    return std::nullopt;
+void OnPaperType(ServiceState&, Request& request, std::string_view value) {
+  // A cut paper type could name another media: refuse it.
+  if (value.size() > kPaperTypeCapacity) return request.Fail(kBadJson);
+  request.paper_type.assign(value);
+}
+
+void OnThickness(ServiceState&, Request& request, std::string_view value) {
+  std::optional<std::uint32_t> thickness = ParseCount(value);
+  if (!thickness) return request.Fail(kBadJson);
+  request.thickness = *thickness;
+}
+
+// Prints the label pending before it, then opens the next one.
+void OnPrint(ServiceState& state, Request& request, std::string_view value) {
+  if (state.copies != 0 && request.result == kSuccess) request.result = PrintPendingLabel(state);
+  std::optional<std::uint32_t> copies = ParseCount(value);
+  if (!copies) {
+    request.Fail(kBadJson);
+    state.copies = 0;
+  } else {
+    state.copies = *copies;
   }
+  state.substitutions.Clear();
+}
 
-  // The action's work at the end of the request.
-  void RunEndAction();
-
-  // An action's work: `on_key` when its "action" pair arrives, `at_end` at the end of the
-  // request; either may be absent.
-  using ActionHandler = void (RequestPairs::*)();
-  void ListPrinters();
-  void SetPaper();
-  void Calibrate();
-  void GetStatus();
-
- private:
-  using KeyHandler = void (RequestPairs::*)(std::string_view);
-  struct KeyEntry {
-    std::string_view name;
-    KeyHandler apply;
-  };
-  static const KeyEntry kKeys[8];
-
-  void OnAction(std::string_view value);
-  void OnTemplate(std::string_view value) { dispatcher_.OnTemplate(request_, value); }
-  void OnPaperType(std::string_view value) {
-    // A cut paper type could name another media: refuse it.
-    if (value.size() > kPaperTypeCapacity) return request_.Fail(labelsvc::kBadJson);
-    request_.paper_type.assign(value);
-  }
-  void OnThickness(std::string_view value) {
-    std::optional<std::uint32_t> thickness = ParseCount(value);
-    if (!thickness) return request_.Fail(labelsvc::kBadJson);
-    request_.thickness = *thickness;
-  }
-  void OnPrinterName(std::string_view value) { dispatcher_.printer_name_.assign(value); }
-  void OnPrint(std::string_view value) { dispatcher_.OnPrint(request_, value); }
-  void OnName(std::string_view value) {
-    if (!dispatcher_.substitutions_.SetName(value)) request_.Fail(labelsvc::kBadJson);
-  }
-  void OnValue(std::string_view value) {
-    if (!dispatcher_.substitutions_.SetValue(value)) request_.Fail(labelsvc::kBadJson);
-  }
-
-  CommandDispatcher& dispatcher_;
-  CommandDispatcher::Request& request_;
+constexpr KeyEntry kKeys[] = {
+    {"action", &SetAction},
+    {"template", &OnTemplate},
+    {"paperType", &OnPaperType},
+    {"thickness", &OnThickness},
+    {"printerName", [](ServiceState& state, Request&,
+                       std::string_view value) { state.printer_name.assign(value); }},
+    {"print", &OnPrint},
+    {"name",
+     [](ServiceState& state, Request& request, std::string_view value) {
+       if (!state.substitutions.SetName(value)) request.Fail(kBadJson);
+     }},
+    {"value",
+     [](ServiceState& state, Request& request, std::string_view value) {
+       if (!state.substitutions.SetValue(value)) request.Fail(kBadJson);
+     }},
 };
+static_assert(command_shape::WellFormed(kKeys));
 
-const RequestPairs::KeyEntry RequestPairs::kKeys[8] = {
-    {"action", &RequestPairs::OnAction},
-    {"template", &RequestPairs::OnTemplate},
-    {"paperType", &RequestPairs::OnPaperType},
-    {"thickness", &RequestPairs::OnThickness},
-    {"printerName", &RequestPairs::OnPrinterName},
-    {"print", &RequestPairs::OnPrint},
-    {"name", &RequestPairs::OnName},
-    {"value", &RequestPairs::OnValue},
-};
+void GetPrinters(ServiceState& state, Request& request) {
+  if (request.result == kSuccess) request.result = ListPrinters(state.spooler, &request.reply);
+}
 
-namespace {
-struct ActionEntry {
-  std::string_view name;
-  RequestPairs::ActionHandler on_key;
-  RequestPairs::ActionHandler at_end;
-};
+void SetPaperType(ServiceState& state, Request& request) {
+  request.result =
+      SetPaper(state.spooler, state.printer_name, request.paper_type, request.thickness);
+}
+
+void CalibratePrinter(ServiceState& state, Request& request) {
+  request.result = Calibrate(state.spooler, state.printer_name);
+}
+
+void GetStatus(ServiceState& state, Request& request) {
+  std::string status;
+  request.result = GetPrinterStatus(state.spooler, state.ports, state.printer_name, &status);
+  // Ends with CR LF like every other reply, so the front-end's line reader sees it.
+  if (request.result == kSuccess) request.reply = StatusReply(status);
+}
 
 constexpr ActionEntry kActions[] = {
-    {"getPrinters", &RequestPairs::ListPrinters, nullptr},
-    {"setPaper", nullptr, &RequestPairs::SetPaper},
-    {"calibrate", nullptr, &RequestPairs::Calibrate},
-    {"getStatus", nullptr, &RequestPairs::GetStatus},
+    {"getPrinters", &GetPrinters, nullptr},
+    {"setPaper", nullptr, &SetPaperType},
+    {"calibrate", nullptr, &CalibratePrinter},
+    {"getStatus", nullptr, &GetStatus},
+};
+static_assert(command_shape::WellFormed(kActions));
+
+// An unknown action changes nothing.
+void SetAction(ServiceState& state, Request& request, std::string_view value) {
+  (void)command_shape::NameAction(kActions, state, request, value);
+}
+
+// The shape's pair handler, extended: while a label is pending (copies nonzero) values
+// keep their escapes, so the EPL2 data fields get substitutions exactly as sent. A
+// "template" key or "print" 0 closes the label, and the values after it drop their
+// backslashes again.
+class RequestPairs final : public command_shape::TablePairs<ServiceState, Request> {
+ public:
+  RequestPairs(ServiceState& state, Request& request) : TablePairs(kKeys, state, request) {}
+
+  std::optional<BackslashRule> BackslashOverride() const override {
+    if (state().copies != 0) return BackslashRule::kKeepBoth;
+    return std::nullopt;
+  }
 };
 }  // namespace
 
-void RequestPairs::OnAction(std::string_view value) {
-  const ActionEntry* entry = FindByName(kActions, value);
-  if (entry == nullptr) return;
-  request_.action = entry;
-  if (entry->on_key != nullptr) (this->*entry->on_key)();
-}
-
-void RequestPairs::RunEndAction() {
-  if (request_.action != nullptr && request_.action->at_end != nullptr) {
-    (this->*request_.action->at_end)();
-  }
-}
-
-void RequestPairs::ListPrinters() {
-  if (request_.result == kSuccess) {
-    request_.result = ::ListPrinters(dispatcher_.spooler_, &request_.reply);
-  }
-}
-
-void RequestPairs::SetPaper() {
-  request_.result = ::SetPaper(dispatcher_.spooler_, dispatcher_.printer_name_, request_.paper_type,
-                               request_.thickness);
-}
-
-void RequestPairs::Calibrate() {
-  request_.result = ::Calibrate(dispatcher_.spooler_, dispatcher_.printer_name_);
-}
-
-void RequestPairs::GetStatus() {
-  std::string status;
-  request_.result = GetPrinterStatus(dispatcher_.spooler_, dispatcher_.ports_,
-                                     dispatcher_.printer_name_, &status);
-  // Ends with CR LF like every other reply, so the front-end's line reader sees it.
-  if (request_.result == kSuccess) request_.reply = StatusReply(status);
-}
-
-void CommandDispatcher::Dispatch(char* line) {
-  ForEachRequestObject(line, [&](std::size_t start) { return AnswerObject(line, start); });
+LoopAction CommandDispatcher::Dispatch(char* chunk, std::size_t /*length*/) {
+  ForEachRequestObject(chunk, [&](std::size_t start) { return AnswerObject(chunk, start); });
+  return LoopAction::kContinue;
 }
 
 void CommandDispatcher::AnswerOverlongLine() {
-  writer_.WriteLine(StatusReply(labelsvc::ErrorText(labelsvc::kBadJson)));
+  writer_.WriteLine(StatusReply(ErrorText(kBadJson)));
 }
 
-std::size_t CommandDispatcher::AnswerObject(char* line, std::size_t start) {
-  printer_name_.clear();
-  template_text_.reset();
-  copies_ = 0;
+std::size_t CommandDispatcher::AnswerObject(char* chunk, std::size_t start) {
+  state_.printer_name.clear();
+  state_.template_text.reset();
+  state_.copies = 0;
   Request request;
-  RequestPairs pairs(*this, request);
-  const ScannerVariant variant{kShortValueCapacity, BackslashRule::kNextLiteral};
-  ScanResult scan = ScanObject(line, start, variant, pairs);
+  RequestPairs pairs(state_, request);
+  ScanResult scan = ScanObject(chunk, start, kVariant, pairs);
   if (request.result == kSuccess) {
     if (scan.depth != 0 || scan.overflow) {
-      request.result = labelsvc::kBadJson;
+      request.result = kBadJson;
     } else {
-      pairs.RunEndAction();
-      if (request.result == kSuccess && copies_ != 0) request.result = PrintPendingLabel();
+      command_shape::RunAtEnd(state_, request);
+      if (request.result == kSuccess && state_.copies != 0) {
+        request.result = PrintPendingLabel(state_);
+      }
     }
   }
-  template_text_.reset();
+  state_.template_text.reset();
   if (request.reply.empty()) {
     request.reply = StatusReply(request.result == kSuccess ? std::string(kSuccessStatus)
-                                                           : labelsvc::ErrorText(request.result));
+                                                           : ErrorText(request.result));
   }
   writer_.WriteLine(request.reply);
   return scan.next;
 }
 
-void CommandDispatcher::OnTemplate(Request& request, std::string_view value) {
-  if (request.result == kSuccess) {
-    std::string text;
-    ResultCode rc = ReadTextFile(std::string(value), &text);
-    if (os_error::IsFileNotFound(rc)) rc = labelsvc::kTemplateNotFound;
-    if (rc == kSuccess) {
-      template_text_ = std::move(text);
-    } else {
-      template_text_.reset();
-      request.Fail(rc);
-    }
-  }
-  copies_ = 0;
-  substitutions_.Clear();
-}
-
-void CommandDispatcher::OnPrint(Request& request, std::string_view value) {
-  if (copies_ != 0 && request.result == kSuccess) request.result = PrintPendingLabel();
-  std::optional<std::uint32_t> copies = ParseCount(value);
-  if (!copies) {
-    request.Fail(labelsvc::kBadJson);
-    copies_ = 0;
-  } else {
-    copies_ = *copies;
-  }
-  substitutions_.Clear();
-}
-
-ResultCode CommandDispatcher::PrintPendingLabel() {
-  LabelRequest label;
-  label.template_text = template_text_ ? &*template_text_ : nullptr;
-  label.printer_name = printer_name_;
-  label.substitutions = &substitutions_;
-  label.copies = copies_;
-  return RenderLabel(spooler_, dymo_, label);
-}
+}  // namespace labelsvc

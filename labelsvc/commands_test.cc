@@ -55,7 +55,8 @@ class LabelServiceTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(pipe2(pipe_, O_NONBLOCK | O_CLOEXEC), 0);
     writer_ = std::make_unique<ReplyWriter>(pipe_[1]);
-    service_ = std::make_unique<CommandDispatcher>(spooler_, ports_, *library_output_, *writer_);
+    service_ =
+        std::make_unique<labelsvc::CommandDispatcher>(spooler_, ports_, *library_output_, *writer_);
     AddPrinter("Zebra", "Zebra GK420d", "Zebra EPL2", 203);
     WriteFileOrDie(TemplatePath(),
                    "<label unit=\"mm\" width=\"50\" height=\"30\">\r\n"
@@ -91,7 +92,7 @@ class LabelServiceTest : public ::testing::Test {
   std::string Send(const std::string& line) {
     std::vector<char> chunk(line.begin(), line.end());
     chunk.push_back('\0');
-    service_->Dispatch(chunk.data());
+    service_->Dispatch(chunk.data(), line.size());
     std::string out;
     char buf[4096];
     for (ssize_t n; (n = read(pipe_[0], buf, sizeof buf)) > 0;) out.append(buf, n);
@@ -111,7 +112,7 @@ class LabelServiceTest : public ::testing::Test {
   // The label library built beside the tests, as the program uses it.
   std::unique_ptr<DymoOutput> library_output_ = CreateDymoLibraryOutput(ModuleDirPath(""));
   RecordingDymoOutput recorded_output_;
-  std::unique_ptr<CommandDispatcher> service_;
+  std::unique_ptr<labelsvc::CommandDispatcher> service_;
 };
 
 TEST_F(LabelServiceTest, ThreeLabelRequestPrintsTwoJobsInOrder) {
@@ -289,9 +290,9 @@ TEST_F(LabelServiceTest, GetPrintersListsLabelPrinters) {
 TEST_F(LabelServiceTest, GetPrintersWithoutLabelPrinters) {
   FakeSpooler office;
   office.AddPrinter(PrinterInfo{"Office", "HP LaserJet", "", 0, 0});
-  CommandDispatcher service(office, ports_, *library_output_, *writer_);
+  labelsvc::CommandDispatcher service(office, ports_, *library_output_, *writer_);
   char line[] = "{\"action\":\"getPrinters\"}";
-  service.Dispatch(line);
+  service.Dispatch(line, sizeof line - 1);
   char buf[256];
   ssize_t n = read(pipe_[0], buf, sizeof buf);
   EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "{\"status\":\"success\",\"devices\":[]}\r\n");
@@ -416,7 +417,8 @@ TEST_F(LabelServiceTest, DymoPrinterUsesTheDymoOutput) {
 }
 TEST_F(LabelServiceTest, DymoLabelsReachTheOutputAsTheRequestSentThem) {
   AddPrinter("Shelf", "", "DYMO LabelWriter 450", 0);  // reports no resolution
-  service_ = std::make_unique<CommandDispatcher>(spooler_, ports_, recorded_output_, *writer_);
+  service_ =
+      std::make_unique<labelsvc::CommandDispatcher>(spooler_, ports_, recorded_output_, *writer_);
   const std::string request = "{\"printerName\":\"Shelf\",\"template\":\"" + TemplatePath() +
                               "\",\"print\":\"1\",\"name\":\"price\",\"value\":\"1\\\"99\","
                               "\"print\":\"3\",\"name\":\"price\",\"value\":\"2.99\"}";

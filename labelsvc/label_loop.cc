@@ -15,7 +15,7 @@ bool EndsWithLineEnd(std::string_view text) {
 
 class LineDispatcher {
  public:
-  LineDispatcher(CommandDispatcher& service, const std::string& trace_path)
+  LineDispatcher(labelsvc::CommandDispatcher& service, const std::string& trace_path)
       : service_(service), trace_path_(trace_path) {}
 
   LoopAction Dispatch(char* chunk, std::size_t length) {
@@ -40,7 +40,7 @@ class LineDispatcher {
     }
     if (end > begin) {
       chunk[end] = '\0';
-      service_.Dispatch(chunk + begin);
+      (void)service_.Dispatch(chunk + begin, end - begin);
     }
     if (!line_end) {
       service_.AnswerOverlongLine();
@@ -52,14 +52,14 @@ class LineDispatcher {
   const std::string& last_text() const { return last_text_; }
 
  private:
-  CommandDispatcher& service_;
+  labelsvc::CommandDispatcher& service_;
   const std::string& trace_path_;
   std::string last_text_;
   bool skipping_ = false;  // inside a line that outgrew the buffer
 };
 }  // namespace
 
-void RunLabelLoop(int fd, CommandDispatcher& service, const std::string& trace_path) {
+void RunLabelLoop(int fd, labelsvc::CommandDispatcher& service, const std::string& trace_path) {
   const ReadPolicy policy{kReadSize, kLineCapacity, true, BackslashRule::kNextLiteral};
   LineDispatcher dispatcher(service, trace_path);
   RunMainLoop(fd, policy,

@@ -13,7 +13,7 @@ inline constexpr std::size_t kLineCapacity = 819200;
 /// left without a line end when the input ends is not answered (it is traced under key
 /// "1"). A line that outgrows kLineCapacity is answered once with 200 and skipped up to its
 /// line end, so its tail is never taken for a request.
-void RunLabelLoop(int fd, CommandDispatcher& service, const std::string& trace_path);
+void RunLabelLoop(int fd, labelsvc::CommandDispatcher& service, const std::string& trace_path);
 
 /// Clears line input and echo when `fd` is a terminal; nothing on pipes.
 void UseRawConsoleInput(int fd);

@@ -22,7 +22,7 @@ int main() {
   std::unique_ptr<Spooler> spooler = CreateSystemSpooler();
   std::unique_ptr<SerialPorts> ports = CreateSystemPorts();
   std::unique_ptr<DymoOutput> dymo = CreateDymoLibraryOutput(ModuleDirPath(""));
-  CommandDispatcher service(*spooler, *ports, *dymo, StdoutReplyWriter());
+  labelsvc::CommandDispatcher service(*spooler, *ports, *dymo, StdoutReplyWriter());
   RunLabelLoop(0, service, kTracePath);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   return 0;

@@ -5,18 +5,21 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/command_shape.h"
 #include "foundation/json_text.h"
 #include "foundation/main_loop.h"
-#include "foundation/name_table.h"
 #include "foundation/reply_lines.h"
 #include "foundation/request_scanner.h"
 #include "pinpadsvc/result_codes.h"
 
+namespace pinpadsvc {
 namespace {
 
 constexpr ScannerVariant kVariant{kLongValueCapacity, BackslashRule::kQuoteOnly};
 
-struct ActionEntry;
+struct Request;
+using KeyEntry = command_shape::KeyEntry<ServiceState, Request>;
+using ActionEntry = command_shape::ActionEntry<ServiceState, Request>;
 
 /// The fields of one request object, fresh for every object.
 struct Request {
@@ -32,26 +35,21 @@ struct Request {
   std::string ksn;
   std::string mid;
   bool refused = false;  // a value beyond its field, or an amount no field can hold
-};
-
-// Applies one pair's value as the pair completes. A key given twice keeps its last value.
-using KeyHandler = void (*)(Request& request, std::string_view value);
-
-struct KeyEntry {
-  std::string_view name;
-  KeyHandler apply;
+  ResultCode result = kSuccess;
+  std::string members;  // the reply members a success adds, each ending in a comma
 };
 
 // Copies `value` into a text field, refusing the request when it is longer than the field.
+// A key given twice keeps its last value.
 template <std::string Request::*field, std::size_t capacity>
-void StoreText(Request& request, std::string_view value) {
+void StoreText(ServiceState&, Request& request, std::string_view value) {
   if (value.size() > capacity) request.refused = true;
   (request.*field).assign(value);
 }
 
-void SetAction(Request& request, std::string_view value);
+void SetAction(ServiceState& state, Request& request, std::string_view value);
 
-void SetAmount(Request& request, std::string_view value) {
+void SetAmount(ServiceState&, Request& request, std::string_view value) {
   std::optional<std::uint32_t> amount = pad::ParseAmount(value);
   if (!amount) request.refused = true;
   request.amount = amount.value_or(0);
@@ -59,81 +57,85 @@ void SetAmount(Request& request, std::string_view value) {
 
 constexpr KeyEntry kKeys[] = {
     {"action", &SetAction},
-    {"port", [](Request& r, std::string_view value) { r.port = pad::DecimalU32(value); }},
-    {"baudRate", [](Request& r, std::string_view value) { r.baud = pad::DecimalU32(value); }},
+    {"port",
+     [](ServiceState&, Request& r, std::string_view value) { r.port = pad::DecimalU32(value); }},
+    {"baudRate",
+     [](ServiceState&, Request& r, std::string_view value) { r.baud = pad::DecimalU32(value); }},
     {"string", &StoreText<&Request::text, pad::kDisplayCapacity>},
     {"account", &StoreText<&Request::account, pad::kAccountCapacity>},
     {"D/C", &StoreText<&Request::dc_mark, pad::kDcMarkCapacity>},
     {"amount", &SetAmount},
-    {"engine", [](Request& r, std::string_view value) { r.engine.assign(value); }},
+    {"engine", [](ServiceState&, Request& r, std::string_view value) { r.engine.assign(value); }},
     {"key", &StoreText<&Request::key, pad::kKeyCapacity>},
     {"ksn", &StoreText<&Request::ksn, pad::kKsnCapacity>},
     {"mid", &StoreText<&Request::mid, pad::kMidCapacity>},
 };
+static_assert(command_shape::WellFormed(kKeys));
 
-// An action's work. `members` receives the reply members a success adds, each ending in
-// a comma ("pinpad" list, "pin").
-using ActionHandler = ResultCode (*)(PadSession&, const Request&, std::string* members);
-
-struct ActionEntry {
-  std::string_view name;
-  ActionHandler run;
-};
-
-ResultCode Search(PadSession& session, const Request& request, std::string* members) {
+// The "pinpad" list member.
+void Search(ServiceState& state, Request& request) {
   std::string list = "\"pinpad\":[";
   const char* separator = "";
-  ResultCode rc = session.Search(request.port, [&](const FoundPad& pad) {
+  request.result = state.session.Search(request.port, [&](const FoundPad& pad) {
     list += separator;
     list += "{\"port\":\"" + std::to_string(pad.port) + "\",\"baudRate\":\"" +
             std::to_string(pad.baud) + "\"}";
     separator = ",";
   });
-  if (rc == kSuccess) *members = list + "],";
-  return rc;
+  if (request.result == kSuccess) request.members = list + "],";
 }
 
-ResultCode PinRequest(PadSession& session, const Request& request, std::string* members) {
+// The "pin" member.
+void PinRequest(ServiceState& state, Request& request) {
   std::string pin;
-  ResultCode rc =
-      session.RequestPin(request.account, request.dc_mark, request.amount, request.engine, &pin);
-  if (rc == kSuccess) {
-    *members = "\"pin\":\"";
-    AppendJsonEscaped(*members, pad::PinText(pin));
-    *members += "\",";
+  request.result = state.session.RequestPin(request.account, request.dc_mark, request.amount,
+                                            request.engine, &pin);
+  if (request.result == kSuccess) {
+    request.members = "\"pin\":\"";
+    AppendJsonEscaped(request.members, pad::PinText(pin));
+    request.members += "\",";
   }
-  return rc;
 }
 
 constexpr ActionEntry kActions[] = {
-    {"search", &Search},
-    {"init", [](PadSession& session, const Request& request,
-                std::string*) { return session.Init(request.port, request.baud); }},
-    {"open", [](PadSession& session, const Request& request,
-                std::string*) { return session.Open(request.port, request.baud); }},
-    {"check", [](PadSession& session, const Request&, std::string*) { return session.Check(); }},
-    {"display", [](PadSession& session, const Request& request,
-                   std::string*) { return session.Display(request.text); }},
-    {"pinRequest", &PinRequest},
-    {"setKey", [](PadSession& session, const Request& request,
-                  std::string*) { return session.SetKey(request.key, request.ksn); }},
-    {"close", [](PadSession& session, const Request&, std::string*) { return session.Close(); }},
+    {"search", nullptr, &Search},
+    {"init", nullptr,
+     [](ServiceState& state, Request& request) {
+       request.result = state.session.Init(request.port, request.baud);
+     }},
+    {"open", nullptr,
+     [](ServiceState& state, Request& request) {
+       request.result = state.session.Open(request.port, request.baud);
+     }},
+    {"check", nullptr,
+     [](ServiceState& state, Request& request) { request.result = state.session.Check(); }},
+    {"display", nullptr,
+     [](ServiceState& state, Request& request) {
+       request.result = state.session.Display(request.text);
+     }},
+    {"pinRequest", nullptr, &PinRequest},
+    {"setKey", nullptr,
+     [](ServiceState& state, Request& request) {
+       request.result = state.session.SetKey(request.key, request.ksn);
+     }},
+    {"close", nullptr,
+     [](ServiceState& state, Request& request) { request.result = state.session.Close(); }},
 };
+static_assert(command_shape::WellFormed(kActions));
 
 // "action" clears port and mid, so those must follow it; an unknown name changes nothing
 // else.
-void SetAction(Request& request, std::string_view value) {
+void SetAction(ServiceState& state, Request& request, std::string_view value) {
   request.port = 0;
   request.mid.clear();
-  if (const ActionEntry* entry = FindByName(kActions, value)) request.action = entry;
+  (void)command_shape::NameAction(kActions, state, request, value);
 }
 
-// Collects the pairs of one object in order, through the key table.
-using RequestPairs = KeyTablePairs<Request, KeyEntry>;
+using RequestPairs = command_shape::TablePairs<ServiceState, Request>;
 
 }  // namespace
 
-ResultCode CommandDispatcher::Dispatch(char* chunk) {
+LoopAction CommandDispatcher::Dispatch(char* chunk, std::size_t /*length*/) {
   std::optional<ResultCode> first;
   ForEachRequestObject(chunk, [&](std::size_t start) {
     ResultCode result = kSuccess;
@@ -141,26 +143,28 @@ ResultCode CommandDispatcher::Dispatch(char* chunk) {
     if (!first) first = result;
     return next;
   });
-  return first.value_or(kSuccess);
+  first_result_ = first.value_or(kSuccess);
+  return LoopAction::kContinue;
 }
 
 std::size_t CommandDispatcher::AnswerObject(char* chunk, std::size_t start, ResultCode* result) {
   Request request;
-  RequestPairs pairs(kKeys, request);
+  RequestPairs pairs(kKeys, state_, request);
   ScanResult scan = ScanObject(chunk, start, kVariant, pairs);
-  ResultCode rc = kSuccess;
-  std::string members;
   if (scan.depth != 0 || scan.overflow || request.refused) {
-    rc = pinpadsvc::kBadJson;
+    request.result = kBadJson;
   } else if (request.action == nullptr) {
-    rc = pinpadsvc::kNoAction;
+    request.result = kNoAction;
   } else if (request.mid.empty()) {
-    rc = pinpadsvc::kNoMid;
+    request.result = kNoMid;
   } else {
-    rc = request.action->run(session_, request, &members);
+    command_shape::RunAtEnd(state_, request);
   }
-  sink_(rc == kSuccess ? SuccessReplyWithMid(members, request.mid)
-                       : StatusMidReply(pinpadsvc::ErrorText(rc), request.mid));
+  const ResultCode rc = request.result;
+  sink_(rc == kSuccess ? SuccessReplyWithMid(request.members, request.mid)
+                       : StatusMidReply(ErrorText(rc), request.mid));
   *result = rc;
   return scan.next;
 }
+
+}  // namespace pinpadsvc

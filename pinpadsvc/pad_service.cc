@@ -51,8 +51,9 @@ LoopAction PadService::OnChunk(char* chunk, std::size_t length) {
 
 LoopAction PadService::Route(char* chunk, std::size_t length) {
   if (chunk[0] == '{') {
-    last_json_outcome_ = json_.Dispatch(chunk);
-    return LoopAction::kContinue;
+    const LoopAction action = json_.Dispatch(chunk, length);
+    last_json_outcome_ = json_.first_result();
+    return action;
   }
   LoopAction action = text_.Handle(std::string_view(chunk, length), last_json_outcome_);
   last_json_outcome_ = kSuccess;

@@ -22,7 +22,7 @@ class PadService {
  private:
   LoopAction Route(char* chunk, std::size_t length);
 
-  CommandDispatcher json_;
+  pinpadsvc::CommandDispatcher json_;
   TextCommands text_;
   ResultCode last_json_outcome_ = kSuccess;  // of the first object of the last JSON read
   // A line outgrew the read buffer (or a JSON request was cut by it): its tail, up to

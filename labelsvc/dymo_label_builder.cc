@@ -29,7 +29,7 @@ void WriteTextFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 DymoLabelBuilder::DymoLabelBuilder(const DymoSdk& sdk)
-    : sdk_(sdk), measurement_([&sdk](const LabelsDrawTarget& target) { sdk.DrawLabel(&target); }) {}
+    : sdk_(sdk), measurement_([&sdk](LabelsDrawContext target) { sdk.DrawLabel(target); }) {}
 
 void DymoLabelBuilder::Prepare(const std::string& module_dir, uint32_t* width, uint32_t* height) {
   const DymoStockChoice choice = ChooseStock(*width, *height);

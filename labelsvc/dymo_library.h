@@ -28,7 +28,7 @@ struct DymoSdk {
   int (*AddObject)(const char*, const char*, LabelsRect, int, const void*) = nullptr;
   intptr_t (*FindObject)(const char*) = nullptr;
   int (*DeleteLabelObject)(intptr_t) = nullptr;
-  int (*DrawLabel)(const LabelsDrawTarget*) = nullptr;
+  int (*DrawLabel)(LabelsDrawContext) = nullptr;
   int (*PrintLabel)(const char*, int, int, int) = nullptr;
   std::array<void*, kDymoEntryPointCount> addresses{};
 };

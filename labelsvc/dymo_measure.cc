@@ -90,7 +90,7 @@ void DymoMeasurement::Draw(PageBuffer& buffer) const {
   const LabelsDrawTarget target{reinterpret_cast<uint32_t*>(buffer.data()),
                                 static_cast<int32_t>(kSize), static_cast<int32_t>(kSize),
                                 static_cast<int32_t>(kSize * 4)};
-  draw_(target);
+  draw_(&target);
 }
 
 void DymoMeasurement::MeasureLabel() {

@@ -19,7 +19,7 @@ class DymoMeasurement {
  public:
   static constexpr int kBufferSize = 2000;  // pixels per side
   /// Draws the current label into a buffer (the library's DrawLabel).
-  using DrawFunction = std::function<void(const LabelsDrawTarget&)>;
+  using DrawFunction = std::function<void(LabelsDrawContext)>;
 
   explicit DymoMeasurement(DrawFunction draw) : draw_(std::move(draw)) {}
 

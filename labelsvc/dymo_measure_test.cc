@@ -11,11 +11,11 @@ struct Rect {
 
 // Draws a label of `label` pixels (white) and the given rectangles, like the library does.
 DymoMeasurement::DrawFunction Painter(const Rect* label, const std::vector<Rect>* objects) {
-  return [label, objects](const LabelsDrawTarget& target) {
+  return [label, objects](LabelsDrawContext target) {
     auto fill = [&](const Rect& r) {
-      for (int y = r.y; y < r.y + r.h && y < target.height; ++y) {
-        for (int x = r.x; x < r.x + r.w && x < target.width; ++x) {
-          target.pixels[y * (target.stride_bytes / 4) + x] = r.colour;
+      for (int y = r.y; y < r.y + r.h && y < target->height; ++y) {
+        for (int x = r.x; x < r.x + r.w && x < target->width; ++x) {
+          target->pixels[y * (target->stride_bytes / 4) + x] = r.colour;
         }
       }
     };

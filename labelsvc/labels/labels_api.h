@@ -92,7 +92,7 @@ typedef struct LabelsGraphicRecord {
   uint32_t reserved[5];
 } LabelsGraphicRecord;
 
-/// An off-screen pixel buffer DrawLabel draws into: 32-bit pixels 0xAARRGGBB, row by row.
+/// The off-screen pixel buffer DrawLabel draws into on Linux: 32-bit pixels 0xAARRGGBB, row by row.
 /// DrawLabel paints the label's area white and its objects on top, from the origin, at
 /// kLabelsScreenDpi (less if the label would not fit), and leaves other pixels unchanged.
 /// Every pixel it paints has the top byte 0xFF, so black ink inside the label is nonzero
@@ -106,6 +106,15 @@ typedef struct LabelsDrawTarget {
 
 enum { kLabelsScreenDpi = 288 };  // 5 twips per pixel
 
+/// What DrawLabel draws into. On Windows a device context (HDC): DrawLabel draws the label
+/// from the context's origin at the context's resolution, leaving other pixels unchanged,
+/// so a label drawn into a black memory bitmap shows its extent. Elsewhere a pixel buffer.
+#ifdef _WIN32
+typedef struct HDC__* LabelsDrawContext;  // the HDC of <windows.h> (STRICT handles)
+#else
+typedef const LabelsDrawTarget* LabelsDrawContext;
+#endif
+
 /// Labels.def lines (the current directory's) describe the stocks; makes a new, empty
 /// current label of the named stock.
 int SetShadow(int on);
@@ -116,7 +125,7 @@ int AddObject(const char* kind, const char* name, LabelsRect position, int angle
 /// The handle of the first object with that name, or 0.
 intptr_t FindObject(const char* name);
 int DeleteLabelObject(intptr_t object);
-int DrawLabel(const LabelsDrawTarget* target);
+int DrawLabel(LabelsDrawContext target);
 /// Renders the label at the printer's resolution (printer-resolution-default, else 300 dpi)
 /// and submits it to CUPS (the server named by CUPS_SERVER) as a job of the label's page
 /// size in the printer's feed direction, one page per copy: CUPS raster of the label's dots

@@ -73,8 +73,8 @@ bool DecodeBgra(std::string_view b, std::uint32_t width, std::uint32_t height,
   }
   ComPtr<IWICStream> stream;
   if (FAILED(factory->CreateStream(stream.out())) ||
-      FAILED(stream->InitializeFromMemory(
-          reinterpret_cast<BYTE*>(const_cast<char*>(b.data())), static_cast<DWORD>(b.size())))) {
+      FAILED(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(b.data())),
+                                          static_cast<DWORD>(b.size())))) {
     return false;
   }
   ComPtr<IWICBitmapDecoder> decoder;

@@ -219,21 +219,21 @@ TEST_F(ReceiptProcessTest, ImagesAreScaledToThePrintableWidth) {
 TEST_F(ReceiptProcessTest, PngPrintsTheDotsOfTheSameBmp) {
   AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
   StartService();
-  const TestPixels mono = TestPixels::FromRows({"1111000011110000", "0000111100001111",
-                                                "1100110011001100", "0011001100110011"});
-  const TestPixels grey = TestPixels::FromRows({"1aceg0ikmoqsuwy0", "0ywusqomkigeca10",
-                                                "kkkkkkkkkkkkkkkk", "fpfpfpfpfpfpfpfp"});
+  const TestPixels mono = TestPixels::FromRows(
+      {"1111000011110000", "0000111100001111", "1100110011001100", "0011001100110011"});
+  const TestPixels grey = TestPixels::FromRows(
+      {"1aceg0ikmoqsuwy0", "0ywusqomkigeca10", "kkkkkkkkkkkkkkkk", "fpfpfpfpfpfpfpfp"});
   for (const auto& [name, pixels, bits] :
        {std::tuple{"mono", mono, 1}, std::tuple{"grey", grey, 8}}) {
     const std::string stem = work_.File(name);
     WriteFileOrDie(stem + ".bmp", EncodeBmp(pixels, bits));
     WriteFileOrDie(stem + ".png", EncodePng(pixels));
-    const std::string from_bmp =
-        Print("Kitchen", kEpsonInit, "{\"type\":\"img\",\"img\":\"" + std::string(name) + ".bmp\"}");
+    const std::string from_bmp = Print(
+        "Kitchen", kEpsonInit, "{\"type\":\"img\",\"img\":\"" + std::string(name) + ".bmp\"}");
     EXPECT_NE(from_bmp.find("\x1D\x76\x30"), std::string::npos) << name;
-    EXPECT_EQ(
-        Print("Kitchen", kEpsonInit, "{\"type\":\"img\",\"img\":\"" + std::string(name) + ".png\"}"),
-        from_bmp)
+    EXPECT_EQ(Print("Kitchen", kEpsonInit,
+                    "{\"type\":\"img\",\"img\":\"" + std::string(name) + ".png\"}"),
+              from_bmp)
         << name;
   }
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/page_buffer.h"
+
 namespace {
 
 constexpr uint32_t kSize = DymoMeasurement::kBufferSize;
@@ -42,49 +44,13 @@ class DrawnPixels {
 
 }  // namespace
 
-void ChangedPixelSize(const uint32_t* before, const uint32_t* after, uint32_t stride,
-                      uint32_t width, uint32_t height, uint32_t* pixel_width,
-                      uint32_t* pixel_height) {
-  // Per row, the first and the last changed column; a row without a change has none.
-  constexpr uint32_t kNone = UINT32_MAX;
-  std::vector<uint32_t> first(height, kNone), last(height, kNone);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint32_t* a = before + static_cast<std::size_t>(y) * stride;
-    const uint32_t* b = after + static_cast<std::size_t>(y) * stride;
-    if (std::memcmp(a, b, width * sizeof(uint32_t)) == 0) continue;
-    uint32_t x = 0;
-    while (a[x] == b[x]) ++x;
-    first[y] = x;
-    x = width - 1;
-    while (a[x] == b[x]) --x;
-    last[y] = x;
-  }
-  uint32_t top = 0, bottom = 0, left = kNone, right = 0;
-  for (uint32_t y = 0; y < height; ++y) {
-    if (first[y] != kNone) {
-      top = y;
-      break;
-    }
-  }
-  for (uint32_t y = height; y-- > 1;) {
-    if (first[y] != kNone) {
-      bottom = y;
-      break;
-    }
-  }
-  // The columns count the rows down to the bottom one only; the right edge is searched
-  // down to column 1.
-  for (uint32_t y = 0; y <= bottom && y < height; ++y) {
-    if (first[y] == kNone) continue;
-    left = std::min(left, first[y]);
-    if (last[y] >= 1) right = std::max(right, last[y]);
-  }
-  if (left == kNone) left = 0;
-  // A sum, not a difference: the object was drawn at the origin, so its box is taken to
-  // reach from the origin to its far edge (plus its near margin).
-  *pixel_width = right + left + 1;
-  *pixel_height = bottom + top + 1;
-}
+struct DymoMeasurement::Buffers {
+  PageBuffer a{kBufferSize * kBufferSize * sizeof(uint32_t)};
+  PageBuffer b{kBufferSize * kBufferSize * sizeof(uint32_t)};
+};
+
+DymoMeasurement::DymoMeasurement(DrawFunction draw) : draw_(std::move(draw)) {}
+DymoMeasurement::~DymoMeasurement() = default;
 
 void DymoMeasurement::Draw(PageBuffer& buffer) const {
   const LabelsDrawTarget target{reinterpret_cast<uint32_t*>(buffer.data()),

@@ -1,6 +1,7 @@
 // The size a DYMO object takes once drawn. The label library reports no sizes, so the label
-// is drawn twice into off-screen pixel buffers, before and after a temporary object is added
-// at the origin, and the box of the changed pixels is converted to twips.
+// is drawn twice off-screen, before and after a temporary object is added at the origin, and
+// the box of the changed pixels is converted to twips. The drawings are pixel buffers on
+// Linux (dymo_measure.cc) and GDI memory bitmaps on Windows (dymo_measure_windows.cc).
 //
 // Usage, per measured object: MeasureLabel(); add the temporary object; MeasureObject().
 // The label's pixel size is kept from one measurement to the next. The buffers are made
@@ -12,8 +13,10 @@
 #include <functional>
 #include <memory>
 
-#include "foundation/page_buffer.h"
+#include "labelsvc/dymo_pixel_box.h"
 #include "labelsvc/labels/labels_api.h"
+
+class PageBuffer;
 
 class DymoMeasurement {
  public:
@@ -21,7 +24,8 @@ class DymoMeasurement {
   /// Draws the current label into a buffer (the library's DrawLabel).
   using DrawFunction = std::function<void(LabelsDrawContext)>;
 
-  explicit DymoMeasurement(DrawFunction draw) : draw_(std::move(draw)) {}
+  explicit DymoMeasurement(DrawFunction draw);
+  ~DymoMeasurement();
 
   /// Draws the label into buffer A and finds its pixel extent: the first all-black row
   /// gives the pixel height, the first all-black column the pixel width. A label that
@@ -43,10 +47,7 @@ class DymoMeasurement {
   uint32_t label_pixel_height() const { return label_pixel_height_; }
 
  private:
-  struct Buffers {
-    PageBuffer a{kBufferSize * kBufferSize * sizeof(uint32_t)};
-    PageBuffer b{kBufferSize * kBufferSize * sizeof(uint32_t)};
-  };
+  struct Buffers;  // the two drawing surfaces, per platform (dymo_measure_windows.cc)
   void Draw(PageBuffer& buffer) const;
 
   DrawFunction draw_;
@@ -55,11 +56,3 @@ class DymoMeasurement {
   uint32_t label_pixel_width_ = 0;
   uint32_t label_pixel_height_ = 0;
 };
-
-/// The box of the pixels that differ between two images of `width` x `height` pixels (row
-/// stride `stride` pixels), as pixel width right + left + 1 and height bottom + top + 1; the
-/// bottom row and right column are searched down to 1, and the columns over the rows down
-/// to the bottom one, as the measurement always has.
-void ChangedPixelSize(const uint32_t* before, const uint32_t* after, uint32_t stride,
-                      uint32_t width, uint32_t height, uint32_t* pixel_width,
-                      uint32_t* pixel_height);

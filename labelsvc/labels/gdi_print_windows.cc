@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -33,9 +34,39 @@ struct DcDeleter {
   void operator()(HDC dc) const { DeleteDC(dc); }
 };
 
+// The driver's paper that is the page within kPaperSlackTenthMm on both sides (the nearest
+// of those), or 0 when it has none: label drivers list each stock as a paper, and a listed
+// paper gets the driver's own size and margins where a custom size may not be taken at all.
+constexpr int kPaperSlackTenthMm = 20;
+
+WORD DriverPaper(const std::wstring& printer, int width_tenth_mm, int length_tenth_mm) {
+  const int count = DeviceCapabilitiesW(printer.c_str(), nullptr, DC_PAPERS, nullptr, nullptr);
+  if (count <= 0) return 0;
+  std::vector<WORD> papers(static_cast<size_t>(count));
+  std::vector<POINT> sizes(static_cast<size_t>(count));
+  if (DeviceCapabilitiesW(printer.c_str(), nullptr, DC_PAPERS,
+                          reinterpret_cast<wchar_t*>(papers.data()), nullptr) != count ||
+      DeviceCapabilitiesW(printer.c_str(), nullptr, DC_PAPERSIZE,
+                          reinterpret_cast<wchar_t*>(sizes.data()), nullptr) != count) {
+    return 0;
+  }
+  WORD best = 0;
+  int best_distance = 2 * kPaperSlackTenthMm + 1;
+  for (int i = 0; i < count; ++i) {
+    const int dw = std::abs(sizes[i].x - width_tenth_mm);
+    const int dl = std::abs(sizes[i].y - length_tenth_mm);
+    if (dw <= kPaperSlackTenthMm && dl <= kPaperSlackTenthMm && dw + dl < best_distance) {
+      best = papers[i];
+      best_distance = dw + dl;
+    }
+  }
+  return best;
+}
+
 // The printer's default device mode with the paper set to the page's size, portrait; empty
 // when the driver gives none (the printer's own defaults are used then).
-std::vector<BYTE> PageDeviceMode(const std::wstring& printer, int width_twips, int height_twips) {
+std::vector<BYTE> PageDeviceMode(const std::wstring& printer, int width_twips,
+                                 int height_twips) {
   HANDLE handle = nullptr;
   if (!OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, nullptr)) return {};
   std::unique_ptr<void, PrinterCloser> open(handle);
@@ -45,11 +76,20 @@ std::vector<BYTE> PageDeviceMode(const std::wstring& printer, int width_twips, i
   std::vector<BYTE> buffer(static_cast<size_t>(size));
   auto* mode = reinterpret_cast<DEVMODEW*>(buffer.data());
   if (DocumentPropertiesW(nullptr, handle, name, mode, nullptr, DM_OUT_BUFFER) != IDOK) return {};
-  mode->dmFields |= DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH | DM_ORIENTATION;
-  mode->dmPaperSize = 0;  // a size of our own: width and length below
-  mode->dmPaperWidth = static_cast<short>(std::lround(width_twips / kTwipsPerTenthMm));
-  mode->dmPaperLength = static_cast<short>(std::lround(height_twips / kTwipsPerTenthMm));
+  const int width = static_cast<int>(std::lround(width_twips / kTwipsPerTenthMm));
+  const int length = static_cast<int>(std::lround(height_twips / kTwipsPerTenthMm));
+  mode->dmFields |= DM_ORIENTATION;
   mode->dmOrientation = DMORIENT_PORTRAIT;
+  if (const WORD paper = DriverPaper(printer, width, length); paper != 0) {
+    mode->dmFields |= DM_PAPERSIZE;
+    mode->dmFields &= ~(DM_PAPERWIDTH | DM_PAPERLENGTH);
+    mode->dmPaperSize = static_cast<short>(paper);
+  } else {
+    mode->dmFields |= DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
+    mode->dmPaperSize = DMPAPER_USER;
+    mode->dmPaperWidth = static_cast<short>(width);
+    mode->dmPaperLength = static_cast<short>(length);
+  }
   std::vector<BYTE> merged(buffer.size());
   if (DocumentPropertiesW(nullptr, handle, name, reinterpret_cast<DEVMODEW*>(merged.data()), mode,
                           DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) {
@@ -126,9 +166,10 @@ int PrintThroughGdi(const Label& label, const std::string& printer, int copies) 
   info.header.biCompression = BI_RGB;
   info.header.biClrUsed = 2;
   info.colours[1] = RGBQUAD{0xFF, 0xFF, 0xFF, 0};
-  // Device coordinates start at the printable area; the label starts at the paper's edge.
-  const int left = -GetDeviceCaps(dc.get(), PHYSICALOFFSETX);
-  const int top = -GetDeviceCaps(dc.get(), PHYSICALOFFSETY);
+  // The label is drawn from the device origin, the printable area's corner: a label driver
+  // prints its printable area from the label's edge (the DYMO driver behind CUPS does), so
+  // drawing from the paper's corner instead would push the label's top and left out of it.
+  const int left = 0, top = 0;
 
   DOCINFOW doc{};
   doc.cbSize = sizeof doc;

@@ -68,6 +68,7 @@ set(POS_WINE_SUITES
   "labelsvc_process_tests|-LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce"
   "fetchsvc_service_tests|-NginxTransferTest.DownloadsOverHttpsCheckingTheAddress"
   "dbfeeder_service_tests|-ImportTest.ANewerFileRenamedOverTheNameIsNeverRemovedUnread:ImportTest.ACopyIntoAFullErrorFolderLeavesNothingThere"
+  "dymo_process_tests|*"
   "labelsvc_cups_tests|-LabelCupsTest.MillimetreLabelReachesThePrinter:LabelCupsTest.ThreeLabelRequestSendsTwoJobsInOrder:LabelCupsTest.ControlBytesAndBareQuotesInDataSendNothing:LabelCupsTest.SerialPrinterStatus:LabelCupsTest.UsbPrinterStatus"
 )
 foreach(suite ${POS_WINE_SUITES})

@@ -1,0 +1,228 @@
+// labelsvc over pipes printing DYMO templates through its label library (liblabels.so on
+// Linux, Labels.dll under wine) to a fake network printer behind the DYMO LabelWriter 450
+// driver: where each object lands in the raster the printer receives, every linear barcode
+// read back from it by zbarimg, and the reply when the library is missing. The same table
+// holds both builds to the same places within kToleranceDots.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "labelsvc/labels/test_labelwriter.h"
+#include "tests/cups_server.h"
+#include "tests/fake_printer.h"
+#include "tests/service_process.h"
+#include "tests/test_paths.h"
+#include "tests/windows_target.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+constexpr char kQueue[] = "DYMO_LabelWriter_450";
+constexpr char kSuccessReply[] = "{\"status\":\"success\"}\r\n";
+constexpr int kDpi = 300;  // the LabelWriter 450's
+// The 1.875 x 0.5 inch template: stock 30346, landscape, 563 x 150 dots.
+constexpr int kLabelDotsWide = 563;
+constexpr int kLabelDotsHigh = 150;
+// Where an object's ink lands may differ from the template's place by this many dots: the
+// Linux library rasterises glyphs with cairo and the Windows one with GDI, whose glyph edges
+// differ by a dot; and the service measures turned and inverse objects at 288 dpi and places
+// them in twips, which print at 300 dpi, so a measured size rounds by up to a dot either way.
+constexpr int kToleranceDots = 3;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+int Dots(double inches) { return static_cast<int>(inches * kDpi + 0.5); }
+
+struct Box {
+  int left = -1, top = -1, right = -1, bottom = -1;
+  bool empty() const { return right < 0; }
+};
+
+Box InkBox(const std::vector<std::string>& view) {
+  Box box;
+  for (int y = 0; y < static_cast<int>(view.size()); ++y) {
+    for (int x = 0; x < static_cast<int>(view[y].size()); ++x) {
+      if (view[y][x] != '1') continue;
+      if (box.empty() || y < box.top) box.top = y;
+      if (box.empty() || x < box.left) box.left = x;
+      box.right = std::max(box.right, x);
+      box.bottom = std::max(box.bottom, y);
+    }
+  }
+  return box;
+}
+
+std::string Template(const std::string& element) {
+  return "<label unit=\"inch\" width=\"1.875\" height=\"0.5\">\r\n" + element + "\r\n</label>\r\n";
+}
+
+class DymoProcessTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new PrivateCupsServer();
+    printer_ = new FakePrinter();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete printer_;
+  }
+
+  void SetUp() override {
+    if (access("/usr/lib/cups/filter/raster2dymolw", X_OK) != 0) {
+      GTEST_SKIP() << "printer-driver-dymo is not installed";
+    }
+    ASSERT_TRUE(server_->ok());
+    const std::string host = "-h '" + server_->socket_path() + "' ";
+    ASSERT_EQ(std::system(("lpadmin " + host + "-p " + kQueue + " -E -v " + printer_->uri() +
+                           " -m dymo:0/cups/model/lw450.ppd -o cupsSNMPSupplies=false && "
+                           "cupsenable " +
+                           host + kQueue + " && cupsaccept " + host + kQueue + " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+  }
+
+  std::string Print(ServiceProcess& service, const std::string& element,
+                    const std::string& rest = "") {
+    static int printed = 0;
+    const std::string path = dir_.File("label" + std::to_string(++printed) + ".xml");
+    WriteFileOrDie(path, Template(element));
+    service.Write("{\"printerName\":\"" + std::string(kQueue) + "\",\"template\":\"" + path +
+                  "\",\"print\":\"1\"" + rest + "}\r\n");
+    return service.ReadLine(90s);
+  }
+
+  // The label's dots as drawn, from the next job the printer receives.
+  std::vector<std::string> NextLabel() {
+    return LabelView(LabelDots(printer_->WaitJob(90s)), true, kLabelDotsWide, kLabelDotsHigh);
+  }
+
+  static PrivateCupsServer* server_;
+  static FakePrinter* printer_;
+  TempDir dir_;
+};
+
+PrivateCupsServer* DymoProcessTest::server_ = nullptr;
+FakePrinter* DymoProcessTest::printer_ = nullptr;
+
+// Which corner of the ink's box the template's (x, y) names.
+enum class Anchor { kTopLeft, kBottomLeft, kBottomRight };
+
+struct PlacementCase {
+  const char* what;
+  const char* element;
+  double x, y;  // inches, the element's x and y
+  Anchor anchor;
+};
+
+// A turned text is placed by its measured size so that it grows away from (x, y): up for 90
+// (and 270, printed as 90), up and left for 180. An inverse text is its black box.
+constexpr PlacementCase kPlacements[] = {
+    {"text 0", "<text id=\"t\" x=\"0.3\" y=\"0.15\" font=\"DejaVu Sans 10\"/>", 0.3, 0.15,
+     Anchor::kTopLeft},
+    {"bold text 0", "<text id=\"t\" x=\"0.5\" y=\"0.2\" font=\"DejaVu Sans Bold 12\"/>", 0.5, 0.2,
+     Anchor::kTopLeft},
+    {"text 90", "<text id=\"t\" x=\"0.4\" y=\"0.42\" font=\"DejaVu Sans 10\" orientation=\"90\"/>",
+     0.4, 0.42, Anchor::kBottomLeft},
+    {"text 180", "<text id=\"t\" x=\"1.2\" y=\"0.4\" font=\"DejaVu Sans 10\" orientation=\"180\"/>",
+     1.2, 0.4, Anchor::kBottomRight},
+    {"text 270",
+     "<text id=\"t\" x=\"0.4\" y=\"0.42\" font=\"DejaVu Sans 10\" orientation=\"270\"/>", 0.4, 0.42,
+     Anchor::kBottomLeft},
+    {"inverse text", "<text id=\"t\" x=\"0.3\" y=\"0.15\" font=\"DejaVu Sans 10\" inverse=\"R\"/>",
+     0.3, 0.15, Anchor::kTopLeft},
+    {"barcode",
+     "<barcode id=\"t\" code=\"Code128-B\" x=\"0.3\" y=\"0.15\" height=\"0.1\" "
+     "narrow=\"0.01\" humen=\"N\"/>",
+     0.3, 0.15, Anchor::kTopLeft},
+};
+
+TEST_F(DymoProcessTest, ObjectsLandWhereTheTemplatePutsThem) {
+  auto service = ServiceProcess::Start(BinPath("labelsvc"), dir_.path());
+  ASSERT_NE(service, nullptr);
+  for (const PlacementCase& c : kPlacements) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Print(*service, c.element, ",\"name\":\"t\",\"value\":\"Hi 42\""), kSuccessReply);
+    const Box box = InkBox(NextLabel());
+    ASSERT_FALSE(box.empty());
+    const int x = c.anchor == Anchor::kBottomRight ? box.right + 1 : box.left;
+    const int y = c.anchor == Anchor::kTopLeft ? box.top : box.bottom + 1;
+    EXPECT_NEAR(x, Dots(c.x), kToleranceDots);
+    EXPECT_NEAR(y, Dots(c.y), kToleranceDots);
+    // The text is as large on both platforms: "Hi 42" at 10 points is about 0.3 inch long.
+    if (std::string(c.what).starts_with("text")) {
+      const bool turned = c.anchor == Anchor::kBottomLeft;
+      const int length = turned ? box.bottom - box.top + 1 : box.right - box.left + 1;
+      EXPECT_NEAR(length, Dots(0.3), Dots(0.05));
+    }
+  }
+  EXPECT_TRUE(printer_->TakeJobs().empty());
+}
+
+struct Symbology {
+  const char* code;  // the template's barcode type
+  const char* data;
+  const char* read;  // what zbarimg reads: the data, with the check digits the symbology adds
+};
+
+// Every linear symbology of the DYMO path, at the narrowest bar width (0.01 inch: 3 dots).
+constexpr Symbology kSymbologies[] = {
+    {"Code39", "ABC-12", "ABC-12"},          {"Code39-C", "ABC12", "ABC12-"},
+    {"Code128-ABC", "DYMO-42", "DYMO-42"},   {"Code128-A", "ABC123", "ABC123"},
+    {"Code128-B", "Dymo-42", "Dymo-42"},     {"Code128-C", "123456", "123456"},
+    {"UPCA", "01234567890", "012345678905"}, {"UPCE", "0123456", "01234565"},
+    {"EAN8", "1234567", "12345670"},         {"EAN13", "123456789012", "1234567890128"},
+    {"Codabar", "A12345B", "A12345B"},
+};
+
+TEST_F(DymoProcessTest, EveryLinearBarcodeScansFromTheReceivedRaster) {
+  if (std::system("command -v zbarimg >/dev/null") != 0) GTEST_SKIP() << "no zbarimg";
+  auto service = ServiceProcess::Start(BinPath("labelsvc"), dir_.path());
+  ASSERT_NE(service, nullptr);
+  for (const Symbology& s : kSymbologies) {
+    SCOPED_TRACE(s.code);
+    ASSERT_EQ(Print(*service,
+                    "<barcode id=\"c\" code=\"" + std::string(s.code) +
+                        "\" x=\"0.15\" y=\"0.15\" height=\"0.15\" narrow=\"0.01\" humen=\"N\"/>",
+                    ",\"name\":\"c\",\"value\":\"" + std::string(s.data) + "\""),
+              kSuccessReply);
+    const std::vector<std::string> view = NextLabel();
+    const Box box = InkBox(view);
+    EXPECT_NEAR(box.left, Dots(0.15), kToleranceDots);
+    EXPECT_NEAR(box.top, Dots(0.15), kToleranceDots);
+    const std::string pbm = dir_.File("code.pbm");
+    WriteFileOrDie(pbm, PbmOf(view));
+    // UPC-A and UPC-E enabled as themselves (zbarimg otherwise reports them as EAN-13).
+    const std::string out = dir_.File("code.txt");
+    std::system(
+        ("zbarimg -q --raw -Supca.enable -Supce.enable '" + pbm + "' >'" + out + "'").c_str());
+    EXPECT_EQ(ReadFile(out), std::string(s.read) + "\n");
+  }
+}
+
+// Without the label library beside the program a DYMO label is refused with 214 and nothing
+// is printed.
+TEST_F(DymoProcessTest, AMissingLibraryGives214) {
+  const std::string program = BinPath("labelsvc");
+  const std::string copy = dir_.File(std::filesystem::path(program).filename().string());
+  std::filesystem::copy_file(program, copy);
+  auto service = ServiceProcess::Start(copy, dir_.path());
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(Print(*service, "<text id=\"t\" x=\"0.3\" y=\"0.15\" font=\"DejaVu Sans 10\"/>"),
+            "{\"status\":\"Error: 0x000D6 labels.dll not found\"}\r\n");
+  service->CloseInput();
+  EXPECT_EQ(service->WaitExit(10s), 0);
+  EXPECT_TRUE(printer_->TakeJobs().empty());
+}
+
+}  // namespace

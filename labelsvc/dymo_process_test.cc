@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/test_pictures.h"
 #include "labelsvc/labels/test_labelwriter.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
@@ -208,6 +209,94 @@ TEST_F(DymoProcessTest, EveryLinearBarcodeScansFromTheReceivedRaster) {
         ("zbarimg -q --raw -Supca.enable -Supce.enable '" + pbm + "' >'" + out + "'").c_str());
     EXPECT_EQ(ReadFile(out), std::string(s.read) + "\n");
   }
+}
+
+struct StockCase {
+  double width, height;  // the template's size, inches
+  const char* stock;
+  bool landscape;  // the label is fed turned
+  int length;      // the stock's length in lines at 300 dpi
+};
+
+// The stock nearest the template's size, in the orientation that fits it: the label is as
+// long as that stock, and its objects are where the template puts them.
+constexpr StockCase kStockCases[] = {
+    {1.875, 0.5, "30346", true, 562},
+    {0.5, 1.875, "30346", false, 562},
+    {3.5, 1.1, "30252", true, 1050},
+    {2.125, 1, "11352", true, 637},
+};
+
+TEST_F(DymoProcessTest, TheNearestStockIsPrintedInItsFeedDirection) {
+  auto service = ServiceProcess::Start(BinPath("labelsvc"), dir_.path());
+  ASSERT_NE(service, nullptr);
+  for (const StockCase& c : kStockCases) {
+    SCOPED_TRACE(std::string(c.stock) + (c.landscape ? " landscape" : " portrait"));
+    const std::string path = dir_.File("stock.xml");
+    WriteFileOrDie(path, "<label unit=\"inch\" width=\"" + std::to_string(c.width) +
+                             "\" height=\"" + std::to_string(c.height) +
+                             "\">\r\n<rect startX=\"0.2\" startY=\"0.25\" endX=\"0.4\" "
+                             "endY=\"0.35\"/>\r\n</label>\r\n");
+    service->Write("{\"printerName\":\"" + std::string(kQueue) + "\",\"template\":\"" + path +
+                   "\",\"print\":\"1\"}\r\n");
+    ASSERT_EQ(service->ReadLine(90s), kSuccessReply);
+    const std::string job = printer_->WaitJob(90s);
+    // The driver feeds the stock's length: on Linux the page is the label's own size; on
+    // Windows it is the driver's paper for that stock, which the PPD may size a little
+    // differently (11352: 154 points, 4 lines more than its 2.125 inches).
+    const std::vector<int> lengths = LabelLengths(job);
+    ASSERT_EQ(lengths.size(), 1u);
+    EXPECT_NEAR(lengths[0], c.length, 5);
+    const Box box = InkBox(LabelView(LabelDots(job), c.landscape, Dots(c.width), Dots(c.height)));
+    EXPECT_NEAR(box.left, Dots(0.2), kToleranceDots);
+    EXPECT_NEAR(box.top, Dots(0.25), kToleranceDots);
+    EXPECT_NEAR(box.right + 1, Dots(0.4), kToleranceDots);
+    EXPECT_NEAR(box.bottom + 1, Dots(0.35), kToleranceDots);
+  }
+}
+
+// A numeric font is the Fonts.ini entry of that number, printed as that font text is; a
+// number without an entry is 217 and prints nothing. A PNG picture prints the dots of the
+// same BMP.
+TEST_F(DymoProcessTest, FontsIniFontsAndPictures) {
+  auto service = ServiceProcess::Start(BinPath("labelsvc"), dir_.path());
+  ASSERT_NE(service, nullptr);
+  const std::string value = ",\"name\":\"t\",\"value\":\"Fonts 3\"";
+  ASSERT_EQ(Print(*service, "<text id=\"t\" x=\"0.3\" y=\"0.15\" font=\"3\"/>", value),
+            kSuccessReply);
+  const std::vector<std::string> numeric = NextLabel();
+  ASSERT_EQ(
+      Print(*service, "<text id=\"t\" x=\"0.3\" y=\"0.15\" font=\"DejaVu Sans Mono 10\"/>", value),
+      kSuccessReply);
+  EXPECT_EQ(NextLabel(), numeric);
+  EXPECT_FALSE(InkBox(numeric).empty());
+  EXPECT_EQ(Print(*service, "<text id=\"t\" x=\"0.3\" y=\"0.15\" font=\"9\"/>", value),
+            "{\"status\":\"Error: 0x000D9 Fonts.ini not found\"}\r\n");
+
+  // A 40 x 20 logo: a black frame two pixels wide around a grey-free checkerboard.
+  std::vector<std::string> rows(20, std::string(40, '0'));
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const bool frame = x < 2 || y < 2 || x >= 38 || y >= 18;
+      if (frame || ((x / 4 + y / 4) % 2 == 0)) rows[y][x] = '1';
+    }
+  }
+  const TestPixels logo = TestPixels::FromRows(rows);
+  WriteFileOrDie(dir_.File("logo.bmp"), EncodeBmp(logo, 1));
+  WriteFileOrDie(dir_.File("logo.png"), EncodePng(logo));
+  std::vector<std::vector<std::string>> views;
+  for (const char* file : {"logo.bmp", "logo.png"}) {
+    ASSERT_EQ(Print(*service, "<pic id=\"p\" x=\"0.3\" y=\"0.15\"/>",
+                    ",\"name\":\"p\",\"value\":\"" + dir_.File(file) + "\""),
+              kSuccessReply)
+        << file;
+    views.push_back(NextLabel());
+  }
+  EXPECT_EQ(views[1], views[0]);
+  const Box box = InkBox(views[0]);
+  EXPECT_NEAR(box.left, Dots(0.3), kToleranceDots);
+  EXPECT_NEAR(box.top, Dots(0.15), kToleranceDots);
+  EXPECT_TRUE(printer_->TakeJobs().empty());
 }
 
 // Without the label library beside the program a DYMO label is refused with 214 and nothing

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -65,8 +65,7 @@ WORD DriverPaper(const std::wstring& printer, int width_tenth_mm, int length_ten
 
 // The printer's default device mode with the paper set to the page's size, portrait; empty
 // when the driver gives none (the printer's own defaults are used then).
-std::vector<BYTE> PageDeviceMode(const std::wstring& printer, int width_twips,
-                                 int height_twips) {
+std::vector<BYTE> PageDeviceMode(const std::wstring& printer, int width_twips, int height_twips) {
   HANDLE handle = nullptr;
   if (!OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, nullptr)) return {};
   std::unique_ptr<void, PrinterCloser> open(handle);

@@ -36,7 +36,8 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 #   status 0 for a stopped queue and passes on none of the printer's state reasons.
 # - ReceiptProcessTest.NetworkPrinterReportsDrawerAndPaper, SilentOrGarbledPrinterChangesNothing:
 #   wine's winspool gives every CUPS queue the port "CUPS:<queue>", never the printer's
-#   network address, so no status is asked of the printer.
+#   network address, so no status is asked of the printer. TcpIpPortTest (in the same
+#   suite) registers Standard TCP/IP port entries itself and asks through them instead.
 # - ReceiptProcessTest.TheDeviceListFollowsThePrintServer: wine's winspool gives the queue name
 #   as the description, and keeps listing queues removed from the print server.
 # - LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce: after the other suites, the

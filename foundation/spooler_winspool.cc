@@ -9,12 +9,14 @@
 #undef StartDoc
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/os_errors.h"
 #include "foundation/spooler.h"
+#include "foundation/tcpip_port.h"
 
 namespace {
 
@@ -46,7 +48,8 @@ PrinterInfo InfoOf(const PRINTER_INFO_2A& printer) {
   return info;
 }
 
-// The port name's first three letters tell the kind ("USB001", "COM1:", "LPT1:").
+// The port name's first three letters tell the kind ("USB001", "COM1:", "LPT1:"); a
+// Standard TCP/IP port sending raw bytes gives the printer's network address.
 PrinterPort PortOf(const std::string& port_name) {
   PrinterPort port;
   port.uri = port_name;
@@ -59,6 +62,9 @@ PrinterPort PortOf(const std::string& port_name) {
     port.device = port_name.substr(0, port_name.find(':'));
   } else if (head == "LPT") {
     port.kind = PortKind::kLpt;
+  } else if (const std::optional<TcpIpAddress> address = RawTcpIpPortAddress(port_name)) {
+    port.network_host = address->host;
+    port.network_port = address->port;
   }
   return port;
 }

@@ -106,9 +106,12 @@ typedef struct LabelsDrawTarget {
 
 enum { kLabelsScreenDpi = 288 };  // 5 twips per pixel
 
-/// What DrawLabel draws into. On Windows a device context (HDC): DrawLabel draws the label
-/// from the context's origin at the context's resolution, leaving other pixels unchanged,
-/// so a label drawn into a black memory bitmap shows its extent. Elsewhere a pixel buffer.
+/// What DrawLabel draws into: on Windows a device context (HDC), elsewhere a pixel buffer.
+/// labelsvc measures objects by drawing the label into two black 2000 x 2000 memory bitmaps
+/// (before and after adding one) and comparing them, so DrawLabel paints the label's area
+/// and its objects from the context's origin, at any resolution up to 2000 pixels a side,
+/// and leaves other pixels unchanged. A row or column of the label that comes out all black
+/// (0x000000) reads as the label's end: ink drawn as a nonzero near-black avoids that.
 #ifdef _WIN32
 typedef struct HDC__* LabelsDrawContext;  // the HDC of <windows.h> (STRICT handles)
 #else

@@ -170,6 +170,28 @@ TEST_F(DymoProcessTest, ObjectsLandWhereTheTemplatePutsThem) {
   EXPECT_TRUE(printer_->TakeJobs().empty());
 }
 
+// The service finds the label's extent in its measuring drawing by the first all-black row
+// and column, so a label with a black line across its whole width must still measure as a
+// whole: the turned text below it lands where it would without the line.
+TEST_F(DymoProcessTest, AFullWidthLineDoesNotCutTheMeasuredLabel) {
+  auto service = ServiceProcess::Start(BinPath("labelsvc"), dir_.path());
+  ASSERT_NE(service, nullptr);
+  ASSERT_EQ(Print(*service,
+                  "<line startX=\"0\" startY=\"0.1\" endX=\"1.875\" endY=\"0.1\" "
+                  "thickness=\"0.03\"/>\r\n"
+                  "<text id=\"t\" x=\"0.4\" y=\"0.42\" font=\"DejaVu Sans 10\" "
+                  "orientation=\"90\"/>",
+                  ",\"name\":\"t\",\"value\":\"Hi 42\""),
+            kSuccessReply);
+  std::vector<std::string> view = NextLabel();
+  // The text alone: the rows below the line.
+  for (int y = 0; y < Dots(0.2); ++y) view[y].assign(view[y].size(), '0');
+  const Box box = InkBox(view);
+  ASSERT_FALSE(box.empty());
+  EXPECT_NEAR(box.left, Dots(0.4), kToleranceDots);
+  EXPECT_NEAR(box.bottom + 1, Dots(0.42), kToleranceDots);
+}
+
 struct Symbology {
   const char* code;  // the template's barcode type
   const char* data;

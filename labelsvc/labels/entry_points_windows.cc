@@ -3,6 +3,9 @@
 // printer's pages through GDI.
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
+
 #include "labelsvc/labels/current_label.h"
 #include "labelsvc/labels/dot_canvas_windows.h"
 #include "labelsvc/labels/draw_resolution.h"
@@ -13,6 +16,8 @@
 namespace {
 
 using labels::CurrentLabel;
+
+constexpr uint32_t kNearBlack = 0x00080808;
 
 // The resolution to draw at: into a bitmap (a memory context, as the service measures with)
 // kLabelsScreenDpi or less so the whole label fits, as the Linux build draws into its
@@ -39,6 +44,13 @@ LABELS_EXPORT int DrawLabel(LabelsDrawContext target) {
   labels::DotImage image(labels::LabelDotsWide(label, dpi), labels::LabelDotsHigh(label, dpi));
   if (!image.ok()) return kLabelsBadArgument;
   labels::RenderLabelDots(label, dpi, &image);
+  // The service finds the label's extent as the first all-black (0) row and column of its
+  // drawing, so black ink is drawn a nonzero near-black: a black line across the whole label
+  // must not read as its end. 8 per channel survives a 16-bit screen's 5 bits.
+  uint32_t* pixels = image.pixels();
+  for (size_t i = 0, n = static_cast<size_t>(image.width()) * image.height(); i < n; ++i) {
+    if ((pixels[i] & 0x00FFFFFF) == 0) pixels[i] = kNearBlack;
+  }
   if (!BitBlt(dc, 0, 0, image.width(), image.height(), image.dc(), 0, 0, SRCCOPY))
     return kLabelsBadArgument;
   return kLabelsOk;

@@ -146,6 +146,11 @@ constexpr PlacementCase kPlacements[] = {
      "<barcode id=\"t\" code=\"Code128-B\" x=\"0.3\" y=\"0.15\" height=\"0.1\" "
      "narrow=\"0.01\" humen=\"N\"/>",
      0.3, 0.15, Anchor::kTopLeft},
+    // The human-readable line below the bars, centred, narrower than them.
+    {"barcode with its text",
+     "<barcode id=\"t\" code=\"Code128-B\" x=\"0.3\" y=\"0.1\" height=\"0.1\" "
+     "narrow=\"0.01\" humen=\"B\"/>",
+     0.3, 0.1, Anchor::kTopLeft},
 };
 
 TEST_F(DymoProcessTest, ObjectsLandWhereTheTemplatePutsThem) {

@@ -59,6 +59,9 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 #   leaves it, so the copy is refused on every scan (Windows has no such links to plant).
 # - LabelCupsTest.SerialPrinterStatus, UsbPrinterStatus: wine's winspool gives every CUPS
 #   queue the port "CUPS:<queue>", never a COM or USB port.
+# - dymo_output_cups_tests stays a Linux suite: it holds the barcode's first dot to the exact
+#   dot; dymo_process_tests holds both builds to the template's places within a named
+#   tolerance (GDI and cairo glyph edges, measurement at 288 dpi printed at 300).
 # - NginxTransferTest.DownloadsOverHttpsCheckingTheAddress: wine's SSL chain policy matches
 #   the server name against the certificate's DNS names only, never an address against its
 #   IP entries, so https://127.0.0.1 is refused with 215.
@@ -69,6 +72,7 @@ set(POS_WINE_SUITES
   "labelsvc_process_tests|-LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce"
   "fetchsvc_service_tests|-NginxTransferTest.DownloadsOverHttpsCheckingTheAddress"
   "dbfeeder_service_tests|-ImportTest.ANewerFileRenamedOverTheNameIsNeverRemovedUnread:ImportTest.ACopyIntoAFullErrorFolderLeavesNothingThere"
+  "dymo_process_tests|*"
   "labelsvc_cups_tests|-LabelCupsTest.MillimetreLabelReachesThePrinter:LabelCupsTest.ThreeLabelRequestSendsTwoJobsInOrder:LabelCupsTest.ControlBytesAndBareQuotesInDataSendNothing:LabelCupsTest.SerialPrinterStatus:LabelCupsTest.UsbPrinterStatus"
 )
 foreach(suite ${POS_WINE_SUITES})

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <thread>
+#include <tuple>
 
+#include "foundation/test_pictures.h"
 #include "labelsvc/test_bitmaps.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
@@ -127,6 +129,33 @@ TEST_F(LabelCupsTest, PictureReachesThePrinterUnchanged) {
   EXPECT_EQ(zebra_->WaitJob(),
             std::string("N\r\nI8,A,001\r\nR0,0\r\nq8\r\nrN\r\nS2\r\nD7\r\nZB\r\nJF\r\nO\r\nf100\r\n"
                         "LW0,0,0,8\r\nGW1,2,2,2,\x00\x0D\x0A\xFF\r\nP1\r\n"s));
+}
+
+// PNG is decoded by a different library on each platform (cairo's reader, the Windows
+// Imaging Component) to the grey levels the shared BMP decoder gives, so a picture sends the
+// same GW dots as a PNG as it does as a BMP: black and white by threshold, grey by dither.
+TEST_F(LabelCupsTest, PngPictureSendsTheDotsOfTheSameBmp) {
+  WriteFileOrDie(dir_.File("pic.xml"),
+                 "<label unit=\"dot\" width=\"16\" height=\"8\">"
+                 "<pic id=\"logo\" x=\"0\" y=\"0\"/></label>");
+  const TestPixels mono = TestPixels::FromRows(
+      {"1111000011110000", "0000111100001111", "1100110011001100", "0011001100110011"});
+  const TestPixels grey = TestPixels::FromRows(
+      {"1aceg0ikmoqsuwy0", "0ywusqomkigeca10", "kkkkkkkkkkkkkkkk", "fpfpfpfpfpfpfpfp"});
+  auto print = [&](const std::string& file, const std::string& bytes) {
+    WriteFileOrDie(dir_.File(file), bytes);
+    EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("pic.xml"),
+                               ",\"name\":\"logo\",\"value\":\"" + dir_.File(file) + "\"")),
+              kSuccessReply)
+        << file;
+    return zebra_->WaitJob();
+  };
+  for (const auto& [name, pixels, bits] :
+       {std::tuple{"mono", mono, 1}, std::tuple{"grey", grey, 8}}) {
+    const std::string from_bmp = print(std::string(name) + ".bmp", EncodeBmp(pixels, bits));
+    EXPECT_NE(from_bmp.find("GW0,0,2,4,"), std::string::npos) << name << ": " << from_bmp;
+    EXPECT_EQ(print(std::string(name) + ".png", EncodePng(pixels)), from_bmp) << name;
+  }
 }
 
 TEST_F(LabelCupsTest, BadTemplatesAndPicturesSendNothing) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "foundation/test_pictures.h"
@@ -210,6 +211,31 @@ TEST_F(ReceiptProcessTest, ImagesAreScaledToThePrintableWidth) {
   EXPECT_EQ(
       Print("Kitchen", kEpsonInit, "{\"type\":\"img\",\"img\":\"wide.png\",\"align\":\"center\"}"),
       scaled);
+}
+
+// PNG is decoded by a different library on each platform (cairo's reader, the Windows
+// Imaging Component) to the grey levels the shared BMP decoder gives, so a logo prints the
+// same dots as a PNG as it does as a BMP: black and white by threshold, grey by dither.
+TEST_F(ReceiptProcessTest, PngPrintsTheDotsOfTheSameBmp) {
+  AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
+  StartService();
+  const TestPixels mono = TestPixels::FromRows(
+      {"1111000011110000", "0000111100001111", "1100110011001100", "0011001100110011"});
+  const TestPixels grey = TestPixels::FromRows(
+      {"1aceg0ikmoqsuwy0", "0ywusqomkigeca10", "kkkkkkkkkkkkkkkk", "fpfpfpfpfpfpfpfp"});
+  for (const auto& [name, pixels, bits] :
+       {std::tuple{"mono", mono, 1}, std::tuple{"grey", grey, 8}}) {
+    const std::string stem = work_.File(name);
+    WriteFileOrDie(stem + ".bmp", EncodeBmp(pixels, bits));
+    WriteFileOrDie(stem + ".png", EncodePng(pixels));
+    const std::string from_bmp = Print(
+        "Kitchen", kEpsonInit, "{\"type\":\"img\",\"img\":\"" + std::string(name) + ".bmp\"}");
+    EXPECT_NE(from_bmp.find("\x1D\x76\x30"), std::string::npos) << name;
+    EXPECT_EQ(Print("Kitchen", kEpsonInit,
+                    "{\"type\":\"img\",\"img\":\"" + std::string(name) + ".png\"}"),
+              from_bmp)
+        << name;
+  }
 }
 
 TEST_F(ReceiptProcessTest, AFifoAsImageIsRefusedWithoutBlocking) {

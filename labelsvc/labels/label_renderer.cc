@@ -1,7 +1,5 @@
 #include "labelsvc/labels/label_renderer.h"
 
-#include <algorithm>
-
 #include "labelsvc/labels/object_painter.h"
 
 namespace labels {
@@ -16,13 +14,6 @@ void RenderLabel(cairo_t* cr, const Label& label, double dpi) {
   cairo_fill(cr);
   for (const LabelObject& object : label.objects()) PaintObject(cr, object);
   cairo_restore(cr);
-}
-
-double ScreenDpiFor(const StockDefinition& stock, int width, int height) {
-  double dpi = kLabelsScreenDpi;
-  if (stock.width_twips > 0) dpi = std::min(dpi, width * kTwipsPerInch / stock.width_twips);
-  if (stock.height_twips > 0) dpi = std::min(dpi, height * kTwipsPerInch / stock.height_twips);
-  return dpi;
 }
 
 }  // namespace labels

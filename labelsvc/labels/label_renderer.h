@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include "labelsvc/labels/draw_resolution.h"
 #include "labelsvc/labels/label_model.h"
 
 namespace labels {
@@ -10,9 +11,5 @@ namespace labels {
 /// Draws `label` with its top-left corner at the context's origin, at `dpi` device pixels
 /// per inch (the context's current transform maps one unit to one device pixel).
 void RenderLabel(cairo_t* cr, const Label& label, double dpi);
-
-/// The resolution DrawLabel uses for a label on a surface of `width` x `height` pixels:
-/// kLabelsScreenDpi, or less so that the whole label fits.
-double ScreenDpiFor(const StockDefinition& stock, int width, int height);
 
 }  // namespace labels

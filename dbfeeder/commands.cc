@@ -5,18 +5,23 @@
 #include <string_view>
 
 #include "dbfeeder/result_codes.h"
+#include "foundation/command_shape.h"
 #include "foundation/error_text.h"
-#include "foundation/name_table.h"
 #include "foundation/reply_lines.h"
 #include "foundation/request_scanner.h"
 
+namespace dbfeeder {
 namespace {
 
 constexpr ScannerVariant kVariant{kShortValueCapacity, BackslashRule::kOrdinary};
 constexpr int kBusyTimeoutMs = 10000;
 
-struct ActionEntry;
+struct Request;
+using KeyEntry = command_shape::KeyEntry<ServiceState, Request>;
+using ActionEntry = command_shape::ActionEntry<ServiceState, Request>;
 
+// The key handlers touch the request alone: the shared state is only reached at the end
+// of the object, under the database lock.
 struct Request {
   const ActionEntry* action = nullptr;  // none until an "action" pair names a known one
   // Folder values wait for the end of the object (an "initialize" pair sets them empty), so
@@ -26,85 +31,54 @@ struct Request {
   std::string database;
   std::string key;
   std::string mid;
+  std::string reply;  // the action's reply line
+  bool stop = false;  // a shutdown closed the connection: the main loop ends
 };
 
-// Applies one pair's value to the request as the pair completes.
-using KeyHandler = void (*)(Request& request, std::string_view value);
+// Stores the value in one of the request's texts.
+template <auto field>
+void Store(ServiceState&, Request& request, std::string_view value) {
+  request.*field = value;
+}
 
-struct KeyEntry {
-  std::string_view name;
-  KeyHandler apply;
-};
-
-void SetAction(Request& request, std::string_view value);
+void SetAction(ServiceState& state, Request& request, std::string_view value);
 
 constexpr KeyEntry kKeys[] = {
     {"action", &SetAction},
-    {"folder", [](Request& request, std::string_view value) { request.folder = value; }},
-    {"errorFolder", [](Request& request, std::string_view value) { request.error_folder = value; }},
-    {"database", [](Request& request, std::string_view value) { request.database = value; }},
-    {"key", [](Request& request, std::string_view value) { request.key = value; }},
-    {"mid", [](Request& request, std::string_view value) { request.mid = value; }},
+    {"folder", &Store<&Request::folder>},
+    {"errorFolder", &Store<&Request::error_folder>},
+    {"database", &Store<&Request::database>},
+    {"key", &Store<&Request::key>},
+    {"mid", &Store<&Request::mid>},
 };
-
-// Runs an action at the end of its object and returns the reply line.
-using ActionHandler = std::string (*)(ServiceState& state, const Request& request, bool& stop);
-
-struct ActionEntry {
-  std::string_view name;
-  bool starts_fresh;  // clears the folders and the request's parameters when named
-  ActionHandler run;
-};
-
-std::string Initialize(ServiceState& state, const Request& request, bool& stop);
-std::string Shutdown(ServiceState& state, const Request& request, bool& stop);
-
-constexpr ActionEntry kActions[] = {
-    {"initialize", true, &Initialize},
-    {"shutdown", false, &Shutdown},
-};
+static_assert(command_shape::WellFormed(kKeys));
 
 // An "initialize" pair clears what stood before it.
-void SetAction(Request& request, std::string_view value) {
-  const ActionEntry* entry = FindByName(kActions, value);
-  if (entry == nullptr) return;
-  request.action = entry;
-  if (entry->starts_fresh) {
-    request.folder.emplace();
-    request.error_folder.emplace();
-    request.database.clear();
-    request.key.clear();
-    request.mid.clear();
-  }
-}
-
-// Collects the pairs of one object in order, through the key table.
-using RequestPairs = KeyTablePairs<Request, KeyEntry>;
-
-// The folder values of a request that was not refused, whatever its action.
-void StoreFolders(ServiceState& state, const Request& request) {
-  MutexLock lock(state.mutex);
-  if (request.folder) state.folder = *request.folder;
-  if (request.error_folder) state.error_folder = *request.error_folder;
+void StartFresh(ServiceState&, Request& request) {
+  request.folder.emplace();
+  request.error_folder.emplace();
+  request.database.clear();
+  request.key.clear();
+  request.mid.clear();
 }
 
 std::string Failure(ResultCode code, const Request& request) {
-  return FailureReplyWithMid(dbfeeder::ErrorText(code), request.mid);
+  return FailureReplyWithMid(ErrorText(code), request.mid);
 }
 
 ResultCode CheckInitializeParameters(const ServiceState& state, const Request& request)
     POS_REQUIRES(state.mutex) {
   ResultCode code = kSuccess;
-  if (state.folder.empty()) code = dbfeeder::kNoFolder;
-  if (state.error_folder.empty()) code = dbfeeder::kNoErrorFolder;
-  if (request.database.empty()) code = dbfeeder::kNoDatabase;
-  if (request.mid.empty()) code = dbfeeder::kNoMid;
+  if (state.folder.empty()) code = kNoFolder;
+  if (state.error_folder.empty()) code = kNoErrorFolder;
+  if (request.database.empty()) code = kNoDatabase;
+  if (request.mid.empty()) code = kNoMid;
   return code;
 }
 
 // Held from closing the old connection to the end of the probe, so the import thread
 // never sees a half-opened connection.
-std::string Initialize(ServiceState& state, const Request& request, bool& /*stop*/) {
+std::string OpenDatabase(ServiceState& state, const Request& request) {
   MutexLock lock(state.mutex);
   state.db.Close();
   if (ResultCode code = CheckInitializeParameters(state, request)) return Failure(code, request);
@@ -123,14 +97,38 @@ std::string Initialize(ServiceState& state, const Request& request, bool& /*stop
   return FailureReplyWithMid(ErrorPrefix(code) + message, request.mid);
 }
 
+void Initialize(ServiceState& state, Request& request) {
+  request.reply = OpenDatabase(state, request);
+}
+
 // Closes a held connection and asks the main loop to stop; without one it only answers.
-std::string Shutdown(ServiceState& state, const Request& request, bool& stop) {
+void Shutdown(ServiceState& state, Request& request) {
   MutexLock lock(state.mutex);
   if (state.db.is_open()) {
     state.db.Close();
-    stop = true;
+    request.stop = true;
   }
-  return SuccessReplyWithMid("", request.mid);
+  request.reply = SuccessReplyWithMid("", request.mid);
+}
+
+constexpr ActionEntry kActions[] = {
+    {"initialize", &StartFresh, &Initialize},
+    {"shutdown", nullptr, &Shutdown},
+};
+static_assert(command_shape::WellFormed(kActions));
+
+// An unknown action changes nothing.
+void SetAction(ServiceState& state, Request& request, std::string_view value) {
+  (void)command_shape::NameAction(kActions, state, request, value);
+}
+
+using RequestPairs = command_shape::TablePairs<ServiceState, Request>;
+
+// The folder values of a request that was not refused, whatever its action.
+void StoreFolders(ServiceState& state, const Request& request) {
+  MutexLock lock(state.mutex);
+  if (request.folder) state.folder = *request.folder;
+  if (request.error_folder) state.error_folder = *request.error_folder;
 }
 
 }  // namespace
@@ -142,16 +140,18 @@ LoopAction CommandDispatcher::Dispatch(char* chunk, std::size_t /*length*/) {
 
 std::size_t CommandDispatcher::AnswerObject(char* chunk, std::size_t start) {
   Request request;
-  RequestPairs pairs(kKeys, request);
+  RequestPairs pairs(kKeys, state_, request);
   ScanResult scan = ScanObject(chunk, start, kVariant, pairs);
-  std::string reply;
   if (scan.depth != 0 || scan.overflow) {
-    reply = Failure(dbfeeder::kBadJson, request);
+    request.reply = Failure(kBadJson, request);
   } else {
     StoreFolders(state_, request);
-    reply = request.action != nullptr ? request.action->run(state_, request, stop_)
-                                      : SuccessReplyWithMid("", request.mid);
+    if (request.action == nullptr) request.reply = SuccessReplyWithMid("", request.mid);
+    command_shape::RunAtEnd(state_, request);
+    if (request.stop) stop_ = true;
   }
-  writer_.WriteLine(reply);
+  writer_.WriteLine(request.reply);
   return scan.next;
 }
+
+}  // namespace dbfeeder

@@ -1,5 +1,6 @@
 // The command side: scans each request object, applies its pairs, runs its action from
-// the action table and writes one reply line.
+// the action table and writes one reply line. Its extra part: "shutdown" with a held
+// connection ends the main loop once the chunk is answered.
 //
 // Threading: runs on the thread that reads standard input; shared state is touched only
 // under the database lock.
@@ -11,8 +12,11 @@
 #include "foundation/main_loop.h"
 #include "foundation/reply_writer.h"
 
+namespace dbfeeder {
+
 class CommandDispatcher {
  public:
+  /// `state` is shared with the import thread; both must outlive the dispatcher.
   CommandDispatcher(ServiceState& state, ReplyWriter& writer) : state_(state), writer_(writer) {}
 
   /// Answers every object of `chunk` in order. kStop once a shutdown closed a database;
@@ -26,3 +30,5 @@ class CommandDispatcher {
   ReplyWriter& writer_;
   bool stop_ = false;
 };
+
+}  // namespace dbfeeder

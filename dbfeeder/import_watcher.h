@@ -15,7 +15,8 @@
 
 class ImportWatcher {
  public:
-  ImportWatcher(ServiceState& state, ReplyWriter& writer) : state_(state), writer_(writer) {}
+  ImportWatcher(dbfeeder::ServiceState& state, ReplyWriter& writer)
+      : state_(state), writer_(writer) {}
 
   /// The thread's body; never returns.
   [[noreturn]] void Run() POS_EXCLUDES(state_.mutex);
@@ -26,7 +27,7 @@ class ImportWatcher {
       POS_EXCLUDES(state_.mutex);
   bool ConnectionHeld() POS_EXCLUDES(state_.mutex);
 
-  ServiceState& state_;
+  dbfeeder::ServiceState& state_;
   ReplyWriter& writer_;
 };
 

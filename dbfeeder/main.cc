@@ -15,12 +15,12 @@ int main() {
   // A front-end that went away must not end an import half-way: failed writes are ignored.
   IgnoreBrokenPipe();
   Database::ConfigureLibrary();
-  static ServiceState state;
+  static dbfeeder::ServiceState state;
   ReplyWriter& writer = StdoutReplyWriter();
   static ImportWatcher watcher(state, writer);
   std::thread([] { watcher.Run(); }).detach();
 
-  CommandDispatcher dispatcher(state, writer);
+  dbfeeder::CommandDispatcher dispatcher(state, writer);
   const ReadPolicy policy{1024, 1024, false, BackslashRule::kOrdinary};
   RunMainLoop(0, policy,
               [&](char* chunk, std::size_t length) { return dispatcher.Dispatch(chunk, length); });

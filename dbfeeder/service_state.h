@@ -7,9 +7,13 @@
 #include "dbfeeder/database.h"
 #include "foundation/thread_annotations.h"
 
+namespace dbfeeder {
+
 struct ServiceState {
   Mutex mutex;  // the database lock: the connection and both folders
   Database db POS_GUARDED_BY(mutex);
   std::string folder POS_GUARDED_BY(mutex);        // scanned for table files
   std::string error_folder POS_GUARDED_BY(mutex);  // where failed files are moved
 };
+
+}  // namespace dbfeeder

@@ -6,50 +6,30 @@
 #include <limits>
 #include <string_view>
 
+#include "foundation/command_shape.h"
 #include "foundation/json_text.h"
 #include "foundation/main_loop.h"
-#include "foundation/name_table.h"
 #include "foundation/reply_lines.h"
 #include "foundation/request_scanner.h"
 #include "foundation/thread_annotations.h"
 #include "periphsvc/printer_state.h"
 #include "periphsvc/result_codes.h"
 
+namespace periphsvc {
 namespace {
 
-enum class Action : std::uint8_t {
-  kNone = 0,
-  kGetDevices = 1,
-  kClaimDevices = 2,
-  kReleaseDevices = 3,
-  kReceiptPrint = 4,
-  kDisplayWrite = 5,
-  kDisplayClear = 6,
-  kDisplayScroll = 7,
-  kDrawerOpen = 8,
-  kDrawerState = 9,
-  kLabelPrint = 10,
-  kPrinterState = 11,
-};
+constexpr ScannerVariant kVariant{kShortValueCapacity, BackslashRule::kNextLiteral};
 
 // The work an action does when a "devices" name completes, after the lookup.
 enum class DeviceWork : std::uint8_t { kNone, kClaim, kRelease, kStartJob, kClear, kQueryState };
 // The work an action does at the closing brace of an element.
 enum class ElementWork : std::uint8_t { kNone, kPrint, kWriteDisplay, kScroll };
-// The member an action adds at the end of the request.
-enum class EndWork : std::uint8_t { kNone, kDeviceList, kStateMember };
 
-struct ActionEntry {
-  std::string_view name;
-  Action action;
-  DeviceWork device_work;
-  ElementWork element_work;
-  EndWork end_work;
+// What this service adds to an action entry: its work while the object is being scanned.
+struct ScanWork {
+  DeviceWork device = DeviceWork::kNone;
+  ElementWork element = ElementWork::kNone;
 };
-
-// What a request without a known action does: nothing but the flags.
-const ActionEntry kNoAction{"", Action::kNone, DeviceWork::kNone, ElementWork::kNone,
-                            EndWork::kNone};
 
 constexpr std::int32_t kDefaultWidthPercent = 100;
 constexpr std::int32_t kDefaultSpeedMs = 300;
@@ -75,6 +55,13 @@ struct ElementState {
   }
 };
 
+struct Request;
+using KeyEntry = command_shape::KeyEntry<ServiceState, Request>;
+using ActionEntry = command_shape::ActionEntry<ServiceState, Request, ScanWork>;
+
+// What a request without a known action does: nothing but the flags.
+constexpr ActionEntry kNoAction{"", nullptr, nullptr, {}};
+
 struct Request {
   ResultCode result = kSuccess;
   const ActionEntry* action = &kNoAction;
@@ -88,6 +75,8 @@ struct Request {
   std::string state_text;  // with its leading blank when Part of the state words
   bool job_started = false;
   bool device_found = false;  // a "devices" lookup of this request succeeded
+
+  bool Failed() const { return result != kSuccess; }
 };
 
 // Leading blanks, a sign, then digits; no digits give 0. Out of range saturates.
@@ -116,388 +105,337 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
-}  // namespace
+// Looked up only when a request reaches a device: a request that never does is answered
+// without waiting for the start-up enumeration.
+DeviceTable& Devices(ServiceState& state) { return state.connections.table(); }
+DeviceRecord& Current(ServiceState& state) { return Devices(state).at(state.current); }
 
-// Applies each pair of one request object as its value completes, and each brace.
-class RequestPairs final : public PairHandler {
- public:
-  RequestPairs(CommandDispatcher& dispatcher, Request& request)
-      : dispatcher_(dispatcher), request_(request) {}
+void SetFlag(std::string_view value, bool* flag) {
+  if (value == "true") *flag = true;
+}
 
-  void OnPair(std::string_view key, std::string_view value) override;
-  void OnBrace(char brace, int depth) override;
-  // A value too long for its buffer refuses the request at once: the element it belongs to
-  // must not be printed or shown without it.
-  void OnOverflow() override {
-    if (!Failed()) request_.result = periphsvc::kBadJson;
+// Several devices in one receipt or drawer request: each lookup ends the job of the device
+// found before it, so no job is left open; the request's end ends the last one.
+void EndJobIfStarted(ServiceState& state, Request& request) {
+  if (!request.job_started) return;
+  DeviceRecord& device = Current(state);
+  MutexLock lock(device.mutex);
+  (void)state.connections.EndJob(device);  // job-end failures are not reported
+  request.job_started = false;
+}
+
+// Entries are closed by "}],"; a further entry turns the previous closing into "},".
+void AppendListEntry(Request& request, const std::string& entry) {
+  if (request.list_count == 0) {
+    request.members += "\"devices\":[";
+  } else {
+    request.members.resize(request.members.size() - 2);  // drop "],"
+    request.members += ',';
   }
-
-  // End of the request object: the flags, the added members.
-  void FinishRequest();
-  // Ends the job this request started, if any (also after a failure).
-  void EndJobIfStarted();
-
- private:
-  using KeyHandler = void (RequestPairs::*)(std::string_view);
-  struct KeyEntry {
-    std::string_view name;
-    KeyHandler apply;
-  };
-  static const std::array<KeyEntry, 22> kKeys;
-
-  // Looked up only when a request reaches a device: a request that never does is answered
-  // without waiting for the start-up enumeration.
-  DeviceTable& Devices() { return dispatcher_.connections_.table(); }
-  DeviceRecord& Current() { return Devices().at(dispatcher_.current_); }
-  bool Failed() const { return request_.result != kSuccess; }
-
-  void OnAction(std::string_view value);
-  void OnDevices(std::string_view value);
-  void OnCut(std::string_view value) { SetFlag(value, &request_.cut); }
-  void OnDrawer(std::string_view value) { SetFlag(value, &request_.drawer); }
-  void OnDrawer2(std::string_view value) { SetFlag(value, &request_.drawer2); }
-  void OnMid(std::string_view value) { request_.mid = value; }
-  void OnType(std::string_view value) { request_.element.ResetTo(value); }
-  void OnText(std::string_view value) { request_.element.text = value; }
-  void OnImage(std::string_view value) { request_.element.image = value; }
-  void OnBold(std::string_view value) { SetFlag(value, &request_.element.style.bold); }
-  void OnDoubleWidth(std::string_view value) {
-    SetFlag(value, &request_.element.style.double_width);
-  }
-  void OnDoubleHeight(std::string_view value) {
-    SetFlag(value, &request_.element.style.double_height);
-  }
-  void OnWidth(std::string_view value) { request_.element.width = ParseNumber(value); }
-  void OnHeight(std::string_view value) { request_.element.height = ParseNumber(value); }
-  void OnSpeed(std::string_view value) { request_.element.speed = ParseNumber(value); }
-  void OnAlign(std::string_view value);
-  void OnTextPosition(std::string_view value);
-  void OnSymbology(std::string_view value);
-  void OnClear(std::string_view value);
-  void OnRow(std::string_view value);
-
-  static void SetFlag(std::string_view value, bool* flag) {
-    if (value == "true") *flag = true;
-  }
-
-  void ClaimEntry(std::string_view name, ResultCode claim_result);
-  void AppendListEntry(const std::string& entry);
-  void DeviceWorkAfterLookup();
-  void HandleElement();
-  ResultCode PrintElement(DeviceRecord& device) POS_REQUIRES(device.mutex);
-  void AppendDeviceList();
-  std::string DrawerState();
-
-  CommandDispatcher& dispatcher_;
-  Request& request_;
-};
-
-const std::array<RequestPairs::KeyEntry, 22> RequestPairs::kKeys{{
-    {"action", &RequestPairs::OnAction},
-    {"devices", &RequestPairs::OnDevices},
-    {"cut", &RequestPairs::OnCut},
-    {"drawer", &RequestPairs::OnDrawer},
-    {"drawer2", &RequestPairs::OnDrawer2},
-    {"mid", &RequestPairs::OnMid},
-    {"type", &RequestPairs::OnType},
-    {"text", &RequestPairs::OnText},
-    {"value", &RequestPairs::OnText},
-    {"message", &RequestPairs::OnText},
-    {"img", &RequestPairs::OnImage},
-    {"bold", &RequestPairs::OnBold},
-    {"doubleWidth", &RequestPairs::OnDoubleWidth},
-    {"doubleHeight", &RequestPairs::OnDoubleHeight},
-    {"width", &RequestPairs::OnWidth},
-    {"height", &RequestPairs::OnHeight},
-    {"speed", &RequestPairs::OnSpeed},
-    {"align", &RequestPairs::OnAlign},
-    {"textPosition", &RequestPairs::OnTextPosition},
-    {"symbology", &RequestPairs::OnSymbology},
-    {"clear", &RequestPairs::OnClear},
-    {"row", &RequestPairs::OnRow},
-}};
-
-// The service's index: every action and where it does its work.
-constexpr std::array<ActionEntry, 11> kActions{{
-    {"getDevices", Action::kGetDevices, DeviceWork::kNone, ElementWork::kNone,
-     EndWork::kDeviceList},
-    {"claimDevices", Action::kClaimDevices, DeviceWork::kClaim, ElementWork::kNone, EndWork::kNone},
-    {"releaseDevices", Action::kReleaseDevices, DeviceWork::kRelease, ElementWork::kNone,
-     EndWork::kNone},
-    {"receiptPrint", Action::kReceiptPrint, DeviceWork::kStartJob, ElementWork::kPrint,
-     EndWork::kNone},
-    {"displayWrite", Action::kDisplayWrite, DeviceWork::kNone, ElementWork::kWriteDisplay,
-     EndWork::kNone},
-    {"displayClear", Action::kDisplayClear, DeviceWork::kClear, ElementWork::kNone, EndWork::kNone},
-    {"displayScroll", Action::kDisplayScroll, DeviceWork::kNone, ElementWork::kScroll,
-     EndWork::kNone},
-    {"drawerOpen", Action::kDrawerOpen, DeviceWork::kStartJob, ElementWork::kNone, EndWork::kNone},
-    {"drawerState", Action::kDrawerState, DeviceWork::kNone, ElementWork::kNone,
-     EndWork::kStateMember},
-    {"labelPrint", Action::kLabelPrint, DeviceWork::kNone, ElementWork::kNone, EndWork::kNone},
-    {"printerState", Action::kPrinterState, DeviceWork::kQueryState, ElementWork::kNone,
-     EndWork::kStateMember},
-}};
-
-void RequestPairs::OnPair(std::string_view key, std::string_view value) {
-  if (const KeyEntry* entry = FindByName(kKeys, key)) (this->*entry->apply)(value);
+  request.members += entry;
+  request.members += "}],";
+  ++request.list_count;
 }
 
-void RequestPairs::OnAction(std::string_view value) {
-  if (const ActionEntry* entry = FindByName(kActions, value)) request_.action = entry;
-}
-
-void RequestPairs::OnAlign(std::string_view value) {
-  Alignment& alignment = request_.element.style.alignment;
-  if (value == "left") alignment = Alignment::kLeft;
-  if (value == "center") alignment = Alignment::kCenter;
-  if (value == "right") alignment = Alignment::kRight;
-  if (request_.action->action == Action::kDisplayScroll) {
-    if (value == "up") alignment = Alignment::kUp;
-    if (value == "down") alignment = Alignment::kDown;
-  }
-}
-
-void RequestPairs::OnTextPosition(std::string_view value) {
-  if (value == "none") request_.element.text_position = 0;
-  if (value == "above") request_.element.text_position = 1;
-  if (value == "below") request_.element.text_position = 2;
-}
-
-void RequestPairs::OnSymbology(std::string_view value) {
-  if (std::optional<char> code = SymbologyCode(value)) request_.element.symbology = *code;
-}
-
-void RequestPairs::OnClear(std::string_view value) {
-  if (value != "true") return;
-  dispatcher_.display_.StopScrolling(dispatcher_.current_);
-  if (!Failed()) request_.result = dispatcher_.display_.ClearDisplay(dispatcher_.current_);
-}
-
-void RequestPairs::OnRow(std::string_view value) {
-  request_.element.row = static_cast<std::uint8_t>(ParseNumber(value) & 0xFF);
-  request_.element.type = "text";
-}
-
-void RequestPairs::OnDevices(std::string_view value) {
-  const bool looked_up = !Failed();
-  if (looked_up) {
-    std::optional<std::size_t> index = Devices().FindDevice(value);
-    if (!index) {
-      request_.result = periphsvc::kUnknownDevice;
-    } else {
-      EndJobIfStarted();
-      dispatcher_.current_ = *index;
-      request_.device_found = true;
-      if (request_.action->device_work == DeviceWork::kStartJob) {
-        DeviceRecord& device = Current();
-        MutexLock lock(device.mutex);
-        request_.result = dispatcher_.connections_.StartJob(device);
-        request_.job_started = true;
-      }
-    }
-  }
-  if (request_.action->device_work == DeviceWork::kClaim) {
-    ResultCode claim = request_.result;
-    if (claim == kSuccess) {
-      DeviceRecord& device = Current();
-      MutexLock lock(device.mutex);
-      claim = dispatcher_.connections_.OpenDevice(device, ClaimLevel::kClaimed);
-    }
-    ClaimEntry(value, claim);
-    request_.result = kSuccess;
-  } else if (request_.action->device_work == DeviceWork::kRelease) {
-    if (looked_up && !Failed()) {
-      DeviceRecord& device = Current();
-      MutexLock lock(device.mutex);
-      (void)dispatcher_.connections_.CloseDevice(device, ClaimLevel::kClaimed);
-    }
-    AppendListEntry("{\"id\":\"" + Escaped(value) + "\",\"claimed\":false");
-  }
-  if (!Failed()) DeviceWorkAfterLookup();
-}
-
-void RequestPairs::ClaimEntry(std::string_view name, ResultCode claim_result) {
+void ClaimEntry(Request& request, std::string_view name, ResultCode claim_result) {
   std::string entry = "{\"id\":\"" + Escaped(name) + "\",\"claimed\":";
   if (claim_result == kSuccess) {
     entry += "true";
   } else {
-    entry += "false,\"error\":\"" + Escaped(periphsvc::ErrorText(claim_result)) + "\"";
+    entry += "false,\"error\":\"" + Escaped(ErrorText(claim_result)) + "\"";
   }
-  AppendListEntry(entry);
+  AppendListEntry(request, entry);
 }
 
-// Entries are closed by "}],"; a further entry turns the previous closing into "},".
-void RequestPairs::AppendListEntry(const std::string& entry) {
-  if (request_.list_count == 0) {
-    request_.members += "\"devices\":[";
-  } else {
-    request_.members.resize(request_.members.size() - 2);  // drop "],"
-    request_.members += ',';
-  }
-  request_.members += entry;
-  request_.members += "}],";
-  ++request_.list_count;
-}
-
-void RequestPairs::DeviceWorkAfterLookup() {
-  switch (request_.action->device_work) {
+void DeviceWorkAfterLookup(ServiceState& state, Request& request) {
+  switch (request.action->extra.device) {
     case DeviceWork::kClear:
-      dispatcher_.display_.StopScrolling(dispatcher_.current_);
-      request_.result = dispatcher_.display_.ClearDisplay(dispatcher_.current_);
+      state.display.StopScrolling(state.current);
+      request.result = state.display.ClearDisplay(state.current);
       break;
     case DeviceWork::kQueryState: {
-      DeviceRecord& device = Current();
+      DeviceRecord& device = Current(state);
       MutexLock lock(device.mutex);
-      request_.result = QueryPrinterState(dispatcher_.connections_, device, &request_.state_text);
+      request.result = QueryPrinterState(state.connections, device, &request.state_text);
       break;
     }
     default: break;
   }
 }
 
-void RequestPairs::OnBrace(char brace, int /*depth*/) {
-  if (brace == '}' && !Failed() && !request_.element.type.empty()) HandleElement();
-  request_.element.type.clear();
+void SetAction(ServiceState& state, Request& request, std::string_view value);
+
+void OnDevices(ServiceState& state, Request& request, std::string_view value) {
+  const DeviceWork work = request.action->extra.device;
+  const bool looked_up = !request.Failed();
+  if (looked_up) {
+    std::optional<std::size_t> index = Devices(state).FindDevice(value);
+    if (!index) {
+      request.result = kUnknownDevice;
+    } else {
+      EndJobIfStarted(state, request);
+      state.current = *index;
+      request.device_found = true;
+      if (work == DeviceWork::kStartJob) {
+        DeviceRecord& device = Current(state);
+        MutexLock lock(device.mutex);
+        request.result = state.connections.StartJob(device);
+        request.job_started = true;
+      }
+    }
+  }
+  if (work == DeviceWork::kClaim) {
+    ResultCode claim = request.result;
+    if (claim == kSuccess) {
+      DeviceRecord& device = Current(state);
+      MutexLock lock(device.mutex);
+      claim = state.connections.OpenDevice(device, ClaimLevel::kClaimed);
+    }
+    ClaimEntry(request, value, claim);
+    request.result = kSuccess;
+  } else if (work == DeviceWork::kRelease) {
+    if (looked_up && !request.Failed()) {
+      DeviceRecord& device = Current(state);
+      MutexLock lock(device.mutex);
+      (void)state.connections.CloseDevice(device, ClaimLevel::kClaimed);
+    }
+    AppendListEntry(request, "{\"id\":\"" + Escaped(value) + "\",\"claimed\":false");
+  }
+  if (!request.Failed()) DeviceWorkAfterLookup(state, request);
 }
 
-void RequestPairs::HandleElement() {
-  const ElementState& element = request_.element;
-  switch (request_.action->element_work) {
+void OnText(ServiceState&, Request& request, std::string_view value) {
+  request.element.text = value;
+}
+
+void OnAlign(ServiceState&, Request& request, std::string_view value) {
+  Alignment& alignment = request.element.style.alignment;
+  if (value == "left") alignment = Alignment::kLeft;
+  if (value == "center") alignment = Alignment::kCenter;
+  if (value == "right") alignment = Alignment::kRight;
+  if (request.action->extra.element == ElementWork::kScroll) {
+    if (value == "up") alignment = Alignment::kUp;
+    if (value == "down") alignment = Alignment::kDown;
+  }
+}
+
+void OnTextPosition(ServiceState&, Request& request, std::string_view value) {
+  if (value == "none") request.element.text_position = 0;
+  if (value == "above") request.element.text_position = 1;
+  if (value == "below") request.element.text_position = 2;
+}
+
+void OnSymbology(ServiceState&, Request& request, std::string_view value) {
+  if (std::optional<char> code = SymbologyCode(value)) request.element.symbology = *code;
+}
+
+void OnClear(ServiceState& state, Request& request, std::string_view value) {
+  if (value != "true") return;
+  state.display.StopScrolling(state.current);
+  if (!request.Failed()) request.result = state.display.ClearDisplay(state.current);
+}
+
+void OnRow(ServiceState&, Request& request, std::string_view value) {
+  request.element.row = static_cast<std::uint8_t>(ParseNumber(value) & 0xFF);
+  request.element.type = "text";
+}
+
+constexpr KeyEntry kKeys[] = {
+    {"action", &SetAction},
+    {"devices", &OnDevices},
+    {"cut", [](ServiceState&, Request& r, std::string_view v) { SetFlag(v, &r.cut); }},
+    {"drawer", [](ServiceState&, Request& r, std::string_view v) { SetFlag(v, &r.drawer); }},
+    {"drawer2", [](ServiceState&, Request& r, std::string_view v) { SetFlag(v, &r.drawer2); }},
+    {"mid", [](ServiceState&, Request& r, std::string_view v) { r.mid = v; }},
+    {"type", [](ServiceState&, Request& r, std::string_view v) { r.element.ResetTo(v); }},
+    {"text", &OnText},
+    {"value", &OnText},
+    {"message", &OnText},
+    {"img", [](ServiceState&, Request& r, std::string_view v) { r.element.image = v; }},
+    {"bold",
+     [](ServiceState&, Request& r, std::string_view v) { SetFlag(v, &r.element.style.bold); }},
+    {"doubleWidth", [](ServiceState&, Request& r,
+                       std::string_view v) { SetFlag(v, &r.element.style.double_width); }},
+    {"doubleHeight", [](ServiceState&, Request& r,
+                        std::string_view v) { SetFlag(v, &r.element.style.double_height); }},
+    {"width",
+     [](ServiceState&, Request& r, std::string_view v) { r.element.width = ParseNumber(v); }},
+    {"height",
+     [](ServiceState&, Request& r, std::string_view v) { r.element.height = ParseNumber(v); }},
+    {"speed",
+     [](ServiceState&, Request& r, std::string_view v) { r.element.speed = ParseNumber(v); }},
+    {"align", &OnAlign},
+    {"textPosition", &OnTextPosition},
+    {"symbology", &OnSymbology},
+    {"clear", &OnClear},
+    {"row", &OnRow},
+};
+static_assert(command_shape::WellFormed(kKeys));
+
+ResultCode PrintElement(ServiceState& state, const ElementState& element, DeviceRecord& device)
+    POS_REQUIRES(device.mutex) {
+  if (element.type == "text")
+    return state.printer.PrintTextLine(device, element.text, element.style);
+  if (element.type == "blank") return state.printer.PrintBlank(device);
+  if (element.type == "img")
+    return state.printer.PrintImage(device, element.image, element.width, element.style.alignment);
+  if (element.type == "barCode") {
+    const BarcodeLayout layout{element.symbology, element.height, element.width,
+                               element.style.alignment, element.text_position};
+    return state.printer.PrintBarcode(device, element.text, layout);
+  }
+  return kSuccess;
+}
+
+void HandleElement(ServiceState& state, Request& request) {
+  const ElementState& element = request.element;
+  switch (request.action->extra.element) {
     case ElementWork::kPrint: {
-      DeviceRecord& device = Current();
+      DeviceRecord& device = Current(state);
       MutexLock lock(device.mutex);
-      request_.result = PrintElement(device);
+      request.result = PrintElement(state, element, device);
       break;
     }
     case ElementWork::kWriteDisplay:
-      dispatcher_.display_.StopScrolling(dispatcher_.current_);
-      request_.result =
-          dispatcher_.display_.WriteDisplay(dispatcher_.current_, element.text, element.row,
-                                            static_cast<DisplayMode>(element.style.alignment), 1);
+      state.display.StopScrolling(state.current);
+      request.result =
+          state.display.WriteDisplay(state.current, element.text, element.row,
+                                     static_cast<DisplayMode>(element.style.alignment), 1);
       break;
     case ElementWork::kScroll:
-      request_.result = dispatcher_.display_.StartScroll(
-          dispatcher_.current_, element.text, element.row,
-          static_cast<std::uint8_t>(element.style.alignment), element.speed);
+      request.result = state.display.StartScroll(state.current, element.text, element.row,
+                                                 static_cast<std::uint8_t>(element.style.alignment),
+                                                 element.speed);
       break;
     case ElementWork::kNone: break;
   }
 }
 
-ResultCode RequestPairs::PrintElement(DeviceRecord& device) {
-  const ElementState& element = request_.element;
-  if (element.type == "text")
-    return dispatcher_.printer_.PrintTextLine(device, element.text, element.style);
-  if (element.type == "blank") return dispatcher_.printer_.PrintBlank(device);
-  if (element.type == "img")
-    return dispatcher_.printer_.PrintImage(device, element.image, element.width,
-                                           element.style.alignment);
-  if (element.type == "barCode") {
-    const BarcodeLayout layout{element.symbology, element.height, element.width,
-                               element.style.alignment, element.text_position};
-    return dispatcher_.printer_.PrintBarcode(device, element.text, layout);
-  }
-  return kSuccess;
-}
-
-void RequestPairs::FinishRequest() {
-  {
-    DeviceRecord& device = Current();
-    MutexLock lock(device.mutex);
-    if (request_.cut) (void)dispatcher_.printer_.CutPaper(device);
-    if (request_.drawer) (void)dispatcher_.printer_.KickDrawer(device, 1);
-    if (request_.drawer2) (void)dispatcher_.printer_.KickDrawer(device, 2);
-  }
-  switch (request_.action->end_work) {
-    case EndWork::kDeviceList:
-      dispatcher_.connections_.RefreshDevices();
-      AppendDeviceList();
-      break;
-    case EndWork::kStateMember: {
-      const std::string state = request_.action->action == Action::kDrawerState
-                                    ? DrawerState()
-                                    : StateWithoutLeadingBlank(request_.state_text);
-      request_.members += "\"state\":\"" + Escaped(state) + "\",";
-      break;
-    }
-    case EndWork::kNone: break;
-  }
-}
-
-// Only a device this request named is asked; without one the drawer is unknown.
-std::string RequestPairs::DrawerState() {
-  if (!request_.device_found) return kDrawerUnknownWord;
-  DeviceRecord& device = Current();
-  MutexLock lock(device.mutex);
-  return QueryDrawerState(dispatcher_.connections_, device);
-}
-
-void RequestPairs::AppendDeviceList() {
-  request_.members += "\"devices\":[";
+// The "devices" list of getDevices, with the state of every spooler printer.
+void ListDevices(ServiceState& state, Request& request) {
+  state.connections.RefreshDevices();
+  request.members += "\"devices\":[";
   bool first = true;
-  DeviceTable& devices = Devices();
+  DeviceTable& devices = Devices(state);
   for (std::size_t i = 0; i < devices.count(); ++i) {
     DeviceRecord& record = devices.at(i);
     MutexLock lock(record.mutex);
     if (record.unseen_count != 0 && !record.IsOpen()) continue;
-    if (!first) request_.members += ',';
+    if (!first) request.members += ',';
     first = false;
-    request_.members += "{\"name\":\"" + Escaped(record.name) + "\",\"type\":\"" +
-                        Escaped(record.type) + "\",\"desc\":\"" + Escaped(record.description) +
-                        "\",\"claimed\":" + (record.IsOpen() ? "true" : "false");
+    request.members += "{\"name\":\"" + Escaped(record.name) + "\",\"type\":\"" +
+                       Escaped(record.type) + "\",\"desc\":\"" + Escaped(record.description) +
+                       "\",\"claimed\":" + (record.IsOpen() ? "true" : "false");
     if (record.kind == DeviceKind::kSpoolerPrinter) {
-      dispatcher_.current_ = i;
-      std::string state;
-      ResultCode result = QueryPrinterState(dispatcher_.connections_, record, &state);
-      state = result == kSuccess ? StateWithoutLeadingBlank(state) : periphsvc::ErrorText(result);
-      request_.members += ",\"state\":\"" + Escaped(state) + "\"";
+      state.current = i;
+      std::string printer_state;
+      ResultCode result = QueryPrinterState(state.connections, record, &printer_state);
+      printer_state =
+          result == kSuccess ? StateWithoutLeadingBlank(printer_state) : ErrorText(result);
+      request.members += ",\"state\":\"" + Escaped(printer_state) + "\"";
     }
-    request_.members += '}';
+    request.members += '}';
   }
-  request_.members += "],";
+  request.members += "],";
 }
 
-// Several devices in one receipt or drawer request: each lookup ends the job of the device
-// found before it, so no job is left open; the request's end ends the last one.
-void RequestPairs::EndJobIfStarted() {
-  if (!request_.job_started) return;
-  DeviceRecord& device = Current();
+void AppendStateMember(Request& request, const std::string& state_word) {
+  request.members += "\"state\":\"" + Escaped(state_word) + "\",";
+}
+
+// Only a device this request named is asked; without one the drawer is unknown.
+void DrawerStateMember(ServiceState& state, Request& request) {
+  if (!request.device_found) return AppendStateMember(request, kDrawerUnknownWord);
+  DeviceRecord& device = Current(state);
   MutexLock lock(device.mutex);
-  (void)dispatcher_.connections_.EndJob(device);  // job-end failures are not reported
-  request_.job_started = false;
+  AppendStateMember(request, QueryDrawerState(state.connections, device));
 }
 
-CommandDispatcher::CommandDispatcher(DeviceConnections& connections, CustomerDisplay& display,
-                                     ReplyWriter& writer)
-    : connections_(connections), display_(display), printer_(connections), writer_(writer) {}
+void PrinterStateMember(ServiceState&, Request& request) {
+  AppendStateMember(request, StateWithoutLeadingBlank(request.state_text));
+}
+
+// The service's index: every action and where it does its work.
+constexpr ActionEntry kActions[] = {
+    {"getDevices", nullptr, &ListDevices, {}},
+    {"claimDevices", nullptr, nullptr, {.device = DeviceWork::kClaim}},
+    {"releaseDevices", nullptr, nullptr, {.device = DeviceWork::kRelease}},
+    {"receiptPrint",
+     nullptr,
+     nullptr,
+     {.device = DeviceWork::kStartJob, .element = ElementWork::kPrint}},
+    {"displayWrite", nullptr, nullptr, {.element = ElementWork::kWriteDisplay}},
+    {"displayClear", nullptr, nullptr, {.device = DeviceWork::kClear}},
+    {"displayScroll", nullptr, nullptr, {.element = ElementWork::kScroll}},
+    {"drawerOpen", nullptr, nullptr, {.device = DeviceWork::kStartJob}},
+    {"drawerState", nullptr, &DrawerStateMember, {}},
+    {"labelPrint", nullptr, nullptr, {}},
+    {"printerState", nullptr, &PrinterStateMember, {.device = DeviceWork::kQueryState}},
+};
+static_assert(command_shape::WellFormed(kActions));
+
+// An unknown action changes nothing.
+void SetAction(ServiceState& state, Request& request, std::string_view value) {
+  (void)command_shape::NameAction(kActions, state, request, value);
+}
+
+// End of the request object: the flags, then the members the action adds.
+void FinishRequest(ServiceState& state, Request& request) {
+  {
+    DeviceRecord& device = Current(state);
+    MutexLock lock(device.mutex);
+    if (request.cut) (void)state.printer.CutPaper(device);
+    if (request.drawer) (void)state.printer.KickDrawer(device, 1);
+    if (request.drawer2) (void)state.printer.KickDrawer(device, 2);
+  }
+  command_shape::RunAtEnd(state, request);
+}
+
+// The shape's pair handler, extended: an element is printed or shown at its closing
+// brace, and an overlong value refuses the request at once.
+class RequestPairs final : public command_shape::TablePairs<ServiceState, Request> {
+ public:
+  RequestPairs(ServiceState& state, Request& request) : TablePairs(kKeys, state, request) {}
+
+  void OnBrace(char brace, int /*depth*/) override {
+    Request& r = request();
+    if (brace == '}' && !r.Failed() && !r.element.type.empty()) HandleElement(state(), r);
+    r.element.type.clear();
+  }
+
+  // The element the value belongs to must not be printed or shown without it.
+  void OnOverflow() override {
+    if (!request().Failed()) request().result = kBadJson;
+  }
+};
+
+}  // namespace
 
 std::string CommandDispatcher::AnswerObject(char* chunk, std::size_t start, std::size_t* next) {
   Request request;
-  RequestPairs pairs(*this, request);
+  RequestPairs pairs(state_, request);
   *next = start;
   if (chunk[start] != '{') {
-    request.result = periphsvc::kBadJson;
+    request.result = kBadJson;
   } else {
-    const ScannerVariant variant{kShortValueCapacity, BackslashRule::kNextLiteral};
-    const ScanResult scan = ScanObject(chunk, start, variant, pairs);
+    const ScanResult scan = ScanObject(chunk, start, kVariant, pairs);
     *next = scan.next;
     if (request.result == kSuccess) {
       if (scan.overflow) {
-        request.result = periphsvc::kBadJson;  // a cut value could act on another device or file
-      } else if (request.action->action == Action::kNone) {
-        request.result = periphsvc::kBadCommand;
+        request.result = kBadJson;  // a cut value could act on another device or file
+      } else if (request.action == &kNoAction) {
+        request.result = kBadCommand;
       } else if (scan.depth != 0) {
-        request.result = periphsvc::kBadJson;
+        request.result = kBadJson;
       } else {
-        pairs.FinishRequest();
+        FinishRequest(state_, request);
       }
     }
   }
   std::string line = request.result == kSuccess
                          ? SuccessReplyWithMid(request.members, request.mid)
-                         : FailureReplyWithMid(periphsvc::ErrorText(request.result), request.mid);
-  pairs.EndJobIfStarted();
+                         : FailureReplyWithMid(ErrorText(request.result), request.mid);
+  EndJobIfStarted(state_, request);
   return line;
 }
 
@@ -509,3 +447,5 @@ LoopAction CommandDispatcher::Dispatch(char* chunk, std::size_t /*length*/) {
   });
   return LoopAction::kContinue;
 }
+
+}  // namespace periphsvc

@@ -17,6 +17,7 @@
 namespace {
 
 using namespace std::string_literals;
+using periphsvc::CommandDispatcher;
 
 // The spooler calls that open and end things, without the queries and the bracket's
 // inner calls.

@@ -36,7 +36,7 @@ int main() {
   auto* connector = CreateSocketConnector().release();
   auto* connections = new DeviceConnections(*table, *spooler, *ports, *connector, kProfileFolder);
   auto* display = new CustomerDisplay(*connections);
-  CommandDispatcher dispatcher(*connections, *display, StdoutReplyWriter());
+  periphsvc::CommandDispatcher dispatcher(*connections, *display, StdoutReplyWriter());
   connections->StartRefreshingDevices();
 
   ReadPolicy policy;

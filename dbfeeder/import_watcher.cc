@@ -39,7 +39,7 @@ void ImportWatcher::Run() {
 
 bool ImportWatcher::ConnectionHeld() {
   MutexLock lock(state_.mutex);
-  return state_.db.is_open();
+  return state_.db.is_opened();
 }
 
 void ImportWatcher::ScanFolder() {
@@ -67,7 +67,7 @@ void ImportWatcher::ImportFile(const std::string& folder, const std::string& nam
   const FileIdentity read = file.Identity().value_or(listed);
 
   MutexLock lock(state_.mutex);
-  if (!state_.db.is_open()) return;  // closed while the file was taken: next time
+  if (!state_.db.is_opened()) return;  // closed while the file was taken: next time
   if (outcome.code == kSuccess) outcome = ApplyTableText(state_.db.handle(), text.view());
   // The file leaves the folder before its line is written, so a front-end that reads the
   // line finds the folder as the import left it. A file its producer still holds stays

@@ -61,7 +61,7 @@ void ImportWatcher::ImportFile(const std::string& folder, const std::string& nam
   ImportOutcome outcome;
   FileText text;
   outcome.code =
-      file.Open(folder + "/" + name, [] { std::this_thread::sleep_for(kSharingRetryWait); });
+      file.Open(PathInFolder(folder, name), [] { std::this_thread::sleep_for(kSharingRetryWait); });
   if (outcome.code == kSuccess) outcome.code = file.ReadAll(text);
   // The file that was read; the one listed when none could be opened.
   const FileIdentity read = file.Identity().value_or(listed);

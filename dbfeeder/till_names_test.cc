@@ -56,7 +56,7 @@ TEST_F(TillNamesTest, EveryNameIsImportedAsTheFileOfThatName) {
   EXPECT_EQ(run_.Sql("SELECT count(*) FROM items;"), "1\n");
 
   // Failed files keep their names in the error folder, behind the time stamp.
-  const std::vector<std::string> failing = {"CON", "x.", "nul.txt"};
+  const std::vector<std::string> failing = {"CON", "x.", "nul.txt", names.back()};
   std::set<std::string> failed;
   for (const std::string& name : failing) {
     failed.insert(
@@ -65,7 +65,8 @@ TEST_F(TillNamesTest, EveryNameIsImportedAsTheFileOfThatName) {
   EXPECT_EQ(ImportAll(run_.InFolder(), failing, "bad\n"), failed);
   std::set<std::string> suffixes;
   for (const std::string& name : run_.ErrorFolderNames()) suffixes.insert(name.substr(16));
-  EXPECT_EQ(suffixes, std::set<std::string>(failing.begin(), failing.end()));
+  EXPECT_EQ(suffixes, (std::set<std::string>{"CON", "x.", "nul.txt", names.back().substr(0, 239)}));
+  EXPECT_TRUE(fs::is_empty(run_.InFolder()));
   EXPECT_EQ(ReadFileOrEmpty(run_.ErrorFolder() + "/" + run_.ErrorFolderNames()[0]), "bad\n");
 }
 

@@ -220,13 +220,17 @@ TEST_F(ReceiptProcessTest, TillNamesArePicturesOfTheirOwn) {
   AddPrinter("Generic", "Generic Text Receipt Printer");
   StartService();
   const std::string picture = "\x1B\x61\x00\x1D\x76\x30\x30\x02\x00\x02\x00\x80\x40\xFF\xC0"s;
+  // One receipt with every picture: one job, each picture's bytes in turn.
+  std::string elements;
+  std::string expected;
   for (const std::string& name : TillFileNames()) {
     WriteFileOrDie(work_.File(name), Bmp({"1000000001", "1111111111"}));
-    EXPECT_EQ(Print("Generic", TestingWindowsPrograms() ? kEpsonInit : kDefaultInit,
-                    "{\"type\":\"img\",\"img\":\"" + name + "\"}"),
-              picture)
-        << name;
+    if (!elements.empty()) elements += ",";
+    elements += "{\"type\":\"img\",\"img\":\"" + name + "\"}";
+    expected += picture;
   }
+  EXPECT_EQ(Print("Generic", TestingWindowsPrograms() ? kEpsonInit : kDefaultInit, elements),
+            expected);
 }
 
 TEST_F(ReceiptProcessTest, AFifoAsImageIsRefusedWithoutBlocking) {

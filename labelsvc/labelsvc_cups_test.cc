@@ -13,6 +13,7 @@
 #include "tests/pty_ports.h"
 #include "tests/service_process.h"
 #include "tests/test_paths.h"
+#include "tests/till_names.h"
 #include "tests/windows_target.h"
 
 namespace {
@@ -216,6 +217,32 @@ TEST_F(LabelCupsTest, FifoTemplatesAndPicturesAreRefusedWithoutBlocking) {
   // Nothing went out before the next job.
   EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("label.xml"))), kSuccessReply);
   EXPECT_EQ(zebra_->WaitJob(), PlainLabelJob());
+}
+
+// The till's names (tests/till_names.h) as a template's and a picture's file names: each is
+// read as the file of that name. A name whose path would pass the request's 255-character
+// value is left out (refused as bad JSON on both builds).
+TEST_F(LabelCupsTest, TillNamesAreTemplatesAndPicturesOfTheirOwn) {
+  const std::string templates = dir_.File("t");
+  const std::string pictures = dir_.File("p");
+  ASSERT_EQ(mkdir(templates.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(pictures.c_str(), 0755), 0);
+  const std::string job =
+      "N\r\nI8,A,001\r\nR0,0\r\nq8\r\nrN\r\nS2\r\nD7\r\nZB\r\nJF\r\nO\r\nf100\r\n"
+      "LW0,0,0,8\r\nGW1,2,2,2,\x00\x0D\x0A\xFF\r\nP1\r\n"s;
+  for (const std::string& name : TillFileNames()) {
+    if (pictures.size() + 1 + name.size() > 255) continue;
+    WriteFileOrDie(templates + "/" + name,
+                   "<label unit=\"dot\" width=\"8\" height=\"8\">"
+                   "<pic id=\"logo\" x=\"1\" y=\"2\"/></label>");
+    WriteFileOrDie(pictures + "/" + name,
+                   MakeMonoBmp(10, 2, {std::string("\x00\x0D", 2), std::string("\x0A\xFF", 2)}));
+    EXPECT_EQ(Ask(PrintRequest("LabelZebra", templates + "/" + name,
+                               ",\"name\":\"logo\",\"value\":\"" + pictures + "/" + name + "\"")),
+              kSuccessReply)
+        << name;
+    EXPECT_EQ(zebra_->WaitJob(), job) << name;
+  }
 }
 
 TEST_F(LabelCupsTest, ControlBytesAndBareQuotesInDataSendNothing) {

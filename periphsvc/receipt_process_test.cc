@@ -17,6 +17,7 @@
 #include "tests/pty_ports.h"
 #include "tests/service_process.h"
 #include "tests/test_paths.h"
+#include "tests/till_names.h"
 #include "tests/windows_target.h"
 
 namespace {
@@ -236,6 +237,26 @@ TEST_F(ReceiptProcessTest, PngPrintsTheDotsOfTheSameBmp) {
               from_bmp)
         << name;
   }
+}
+
+// The till's names (tests/till_names.h) as pictures beside the service, named relative to
+// its folder: each is read as the file of that name. A "Generic" printer prints a picture
+// unscaled, and wine names the driver after the queue, so both builds send the same bytes.
+TEST_F(ReceiptProcessTest, TillNamesArePicturesOfTheirOwn) {
+  AddPrinter("Generic", "Generic Text Receipt Printer");
+  StartService();
+  const std::string picture = "\x1B\x61\x00\x1D\x76\x30\x30\x02\x00\x02\x00\x80\x40\xFF\xC0"s;
+  // One receipt with every picture: one job, each picture's bytes in turn.
+  std::string elements;
+  std::string expected;
+  for (const std::string& name : TillFileNames()) {
+    WriteFileOrDie(work_.File(name), Bmp({"1000000001", "1111111111"}));
+    if (!elements.empty()) elements += ",";
+    elements += "{\"type\":\"img\",\"img\":\"" + name + "\"}";
+    expected += picture;
+  }
+  EXPECT_EQ(Print("Generic", TestingWindowsPrograms() ? kEpsonInit : kDefaultInit, elements),
+            expected);
 }
 
 TEST_F(ReceiptProcessTest, AFifoAsImageIsRefusedWithoutBlocking) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "labelsvc/labels/drawing_cache.h"
 #include "labelsvc/labels/label_model.h"
 #include "labelsvc/labels/label_renderer.h"
 #include "labelsvc/labels/labels_api.h"
@@ -27,12 +28,18 @@ std::optional<labels::Label>& CurrentLabel() {
   return label;
 }
 
+labels::DrawingCache& Drawing() {
+  static labels::DrawingCache cache;
+  return cache;
+}
+
 }  // namespace
 
 LABELS_EXPORT int SetShadow(int) { return kLabelsOk; }  // no screen, so no shadow to draw
 
 LABELS_EXPORT int NewLabel(const char* stock_name) {
   CurrentLabel().reset();
+  Drawing().Clear();
   if (stock_name == nullptr) return kLabelsBadArgument;
   std::ifstream file(kDefinitionFile, std::ios::binary);
   std::ostringstream text;
@@ -63,21 +70,15 @@ LABELS_EXPORT int DrawLabel(const LabelsDrawTarget* target) {
       target->stride_bytes < target->width * 4) {
     return kLabelsBadArgument;
   }
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(target->pixels), CAIRO_FORMAT_RGB24, target->width,
-      target->height, target->stride_bytes);
-  cairo_t* cr = cairo_create(surface);
   const labels::Label& label = *CurrentLabel();
-  labels::RenderLabel(cr, label,
-                      labels::ScreenDpiFor(label.stock(), target->width, target->height));
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
+  Drawing().Draw(label, labels::ScreenDpiFor(label.stock(), target->width, target->height),
+                 *target);
   return kLabelsOk;
 }
 
 LABELS_EXPORT int PrintLabel(const char* printer, int, int copies, int) {
   if (!CurrentLabel()) return kLabelsNoLabel;
+  Drawing().Clear();  // the label is complete: nothing more is measured on it
   if (printer == nullptr || *printer == '\0') return kLabelsBadArgument;
   const int dpi = labels::PrinterResolution(printer);
   if (const char* folder = getenv(kPngFolderVariable); folder != nullptr && *folder != '\0') {

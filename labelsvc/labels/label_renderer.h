@@ -3,6 +3,8 @@
 
 #include <cairo.h>
 
+#include <cstddef>
+
 #include "labelsvc/labels/label_model.h"
 
 namespace labels {
@@ -10,6 +12,11 @@ namespace labels {
 /// Draws `label` with its top-left corner at the context's origin, at `dpi` device pixels
 /// per inch (the context's current transform maps one unit to one device pixel).
 void RenderLabel(cairo_t* cr, const Label& label, double dpi);
+
+/// RenderLabel's two steps: the paper (white, the stock's size), then the objects
+/// [first, last) in their order.
+void PaintPaper(cairo_t* cr, const StockDefinition& stock, double dpi);
+void PaintObjects(cairo_t* cr, const Label& label, double dpi, std::size_t first, std::size_t last);
 
 /// The resolution DrawLabel uses for a label on a surface of `width` x `height` pixels:
 /// kLabelsScreenDpi, or less so that the whole label fits.

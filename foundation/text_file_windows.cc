@@ -15,7 +15,7 @@ struct FileHandle {
 };
 }  // namespace
 
-ResultCode ReadTextFile(const std::string& path, std::string* out) {
+ResultCode ReadTextFile(const std::string& path, std::string* out, const FileHeadCheck& check) {
   out->clear();
   FileHandle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr)};
@@ -34,5 +34,5 @@ ResultCode ReadTextFile(const std::string& path, std::string* out) {
         *got = read;
         return kSuccess;
       },
-      out);
+      out, check);
 }

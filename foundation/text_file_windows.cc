@@ -16,7 +16,7 @@ struct FileHandle {
 };
 }  // namespace
 
-ResultCode ReadTextFile(const std::string& path, std::string* out) {
+ResultCode ReadTextFile(const std::string& path, std::string* out, const FileHeadCheck& check) {
   out->clear();
   std::wstring name;
   if (ResultCode rc = FilePathFromUtf8(path, &name); rc != kSuccess) return rc;
@@ -37,5 +37,5 @@ ResultCode ReadTextFile(const std::string& path, std::string* out) {
         *got = read;
         return kSuccess;
       },
-      out);
+      out, check);
 }

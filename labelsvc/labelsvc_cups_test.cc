@@ -2,6 +2,7 @@
 // reach a fake network printer, the printer list, and the status of serial and USB printers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 #include <tuple>
@@ -161,6 +162,9 @@ TEST_F(LabelCupsTest, PngPictureSendsTheDotsOfTheSameBmp) {
 
 TEST_F(LabelCupsTest, BadTemplatesAndPicturesSendNothing) {
   WriteFileOrDie(dir_.File("short.bmp"), MakeMonoBmp(64, 64, {}).substr(0, 300));
+  // A 10 x 10 picture's header on a 3 GiB file: refused before it is read.
+  WriteFileOrDie(dir_.File("huge.bmp"), MakeMonoBmp(10, 10, {}));
+  ASSERT_EQ(truncate(dir_.File("huge.bmp").c_str(), std::int64_t{3} << 30), 0);
   struct Case {
     std::string body;
     std::string reply;
@@ -173,6 +177,8 @@ TEST_F(LabelCupsTest, BadTemplatesAndPicturesSendNothing) {
            dir_.File("none.bmp") + "\"/>",
        "Error: 0x000D7 Pic not found"},
       {"<label unit=\"mm\" width=\"50\" height=\"30\"><pic id=\"" + dir_.File("short.bmp") + "\"/>",
+       ByPlatform("Error: 0x10016 Invalid argument", "Error: 0x10057 Invalid parameter.")},
+      {"<label unit=\"mm\" width=\"50\" height=\"30\"><pic id=\"" + dir_.File("huge.bmp") + "\"/>",
        ByPlatform("Error: 0x10016 Invalid argument", "Error: 0x10057 Invalid parameter.")},
       {"<label unit=\"mm\" width=\"50\" height=\"30\"><text id=\"a\" x=\"-1\"/>",
        "Error: 0x000D1 Bad XML format"},

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -219,6 +220,34 @@ TEST_F(ServiceTest, FailedElementStopsTheReceiptAndStillEndsTheJob) {
   EXPECT_EQ(Ask("{\"devices\":\"Till\",\"action\":\"receiptPrint\",\"mid\":\"k\"}"),
             "{\"status\":\"success\",\"mid\":\"k\"}\r\n");
   EXPECT_EQ(spooler_.ended_jobs().size(), 2u);
+}
+
+// A picture whose file is far larger than its header's picture is refused before it is
+// read: a 3 GiB file is never taken into memory (which failed as "Unknown error").
+TEST_F(ServiceTest, PictureFilesLargerThanTheirPictureAreRefusedUnread) {
+  std::string small_bmp = "BM";
+  for (std::uint32_t v : {62u + 40, 0u, 62u, 40u, 10u, 10u}) {
+    for (int i = 0; i < 4; ++i) small_bmp += static_cast<char>(v >> (8 * i));
+  }
+  small_bmp += std::string("\x01\x00\x01\x00", 4) + std::string(24, '\0');  // 1 bit, BI_RGB
+  small_bmp += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8) + std::string(40, '\0');
+  const std::string png_head("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x0A\0\0\0\x0A\x08\x00", 26);
+  const std::string heads[] = {small_bmp, std::string("\x89PNG\r\n\x1A\n", 8), png_head};
+  for (const std::string& head : heads) {
+    WriteFileOrDie(dir_.File("huge.bmp"), head);
+    ASSERT_EQ(truncate(dir_.File("huge.bmp").c_str(), std::int64_t{3} << 30), 0);
+    EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Till\",\"data\":["
+                  "{\"type\":\"img\",\"img\":\"" +
+                  dir_.File("huge.bmp") + "\"}],\"mid\":\"h\"}"),
+              "{\"status\": \"Error: 0x00008 Cannot open bitmap file.\",\"mid\":\"h\"}\r\n")
+        << head.size();
+  }
+  // The same picture with a little more after it than its pixels prints.
+  WriteFileOrDie(dir_.File("tail.bmp"), small_bmp + std::string(1000, '\0'));
+  EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Till\",\"data\":["
+                "{\"type\":\"img\",\"img\":\"" +
+                dir_.File("tail.bmp") + "\"}],\"mid\":\"t\"}"),
+            "{\"status\":\"success\",\"mid\":\"t\"}\r\n");
 }
 
 TEST_F(ServiceTest, DisplayWriteClearAndScrollRows) {

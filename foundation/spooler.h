@@ -17,8 +17,9 @@
 /// How long the CUPS spooler waits for its print server: to connect, and for each answer to
 /// a listing or a printer query (info, status, port, jobs). A server that has hung with its
 /// socket still accepting would otherwise hold the caller for libcups' 60 s per wait; the
-/// call fails instead, as a listing fails when the server is down. A job's own requests keep
-/// libcups' wait: a server may take longer to take in a document.
+/// call fails instead (0x10000 + ETIMEDOUT), as a listing fails when the server is down. A
+/// job's own requests wait 60 s, libcups' wait for an answer: a server may take longer to
+/// take in a document.
 inline constexpr std::chrono::seconds kPrintServerWait{5};
 
 struct PrinterInfo {

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kServerWaitMs = static_cast<int>(std::chrono::milliseconds(kPrintServerWait).count());
-// libcups' own wait, kept for the requests of a job.
+// A job's requests keep libcups' own wait for an answer.
 constexpr double kJobWaitSeconds = 60;
 // IPP names (job-name) are at most 255 octets.
 constexpr std::size_t kMaxJobNameLength = 255;

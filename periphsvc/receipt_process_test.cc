@@ -468,4 +468,41 @@ TEST_F(ReceiptProcessTest, TheDeviceListFollowsThePrintServer) {
                               Entry("Delta", false, "ready")}));
 }
 
+// A print server that hangs (stopped: its socket still takes connections, nothing answers)
+// holds a listing or a printer query for the spooler's wait only, and a request that
+// reaches no device not at all; the service ends when its input does, whatever its
+// start-up enumeration is doing. The replies are those of a server that is down.
+TEST_F(ReceiptProcessTest, AHungPrintServerHoldsNothingForLong) {
+  if (TestingWindowsPrograms()) GTEST_SKIP() << "winspool's waits are not the service's";
+  AddPrinter("Kitchen", "Star TSP100");
+  StartService();
+  const std::string list = "{\"action\":\"getDevices\",\"mid\":\"g\"}";
+  ASSERT_EQ(Ask(list), "{\"status\":\"success\",\"devices\":[" + Entry("Kitchen", false, "ready") +
+                           "],\"mid\":\"g\"}\r\n");
+  cups_.Hang();
+  // Well below libcups' own 60 s per wait, well above the spooler's.
+  const auto ask = [&](ServiceProcess& service, const std::string& request) {
+    service.Write(request + "\r\n");
+    return service.ReadLine(std::chrono::seconds(30));
+  };
+  EXPECT_EQ(ask(*service_, "{\"action\":\"drawerState\",\"mid\":\"d\"}"),
+            "{\"status\":\"success\",\"state\":\"unknown\",\"mid\":\"d\"}\r\n");
+  EXPECT_EQ(ask(*service_, "{\"action\":\"printerState\",\"devices\":\"Kitchen\",\"mid\":\"s\"}"),
+            "{\"status\": \"Error: 0x1006E Connection timed out\",\"mid\":\"s\"}\r\n");
+  EXPECT_EQ(ask(*service_, list), "{\"status\":\"success\",\"devices\":[],\"mid\":\"g\"}\r\n");
+  service_->CloseInput();
+  EXPECT_EQ(service_->WaitExit(std::chrono::seconds(30)), 0);
+  // Started while the server hangs: its start-up enumeration waits on the server.
+  StartService();
+  EXPECT_EQ(ask(*service_, "{\"action\":\"drawerState\",\"mid\":\"d\"}"),
+            "{\"status\":\"success\",\"state\":\"unknown\",\"mid\":\"d\"}\r\n");
+  service_->CloseInput();
+  EXPECT_EQ(service_->WaitExit(std::chrono::seconds(30)), 0);
+  StartService();
+  EXPECT_EQ(ask(*service_, list), "{\"status\":\"success\",\"devices\":[],\"mid\":\"g\"}\r\n");
+  cups_.Resume();
+  EXPECT_EQ(Ask(list), "{\"status\":\"success\",\"devices\":[" + Entry("Kitchen", false, "ready") +
+                           "],\"mid\":\"g\"}\r\n");
+}
+
 }  // namespace

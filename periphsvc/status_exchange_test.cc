@@ -79,6 +79,25 @@ TEST_F(StatusExchangeTest, NoAnswerInTimeOrGarbageGivesNone) {
   EXPECT_EQ(Bytes(Ask()), "\x12\x12\x12"s);
 }
 
+// A status byte the printer sends on its own when the connection opens is no answer, and an
+// answer of two bytes is not believed, nor is its second byte taken for the next answer.
+TEST_F(StatusExchangeTest, StrayBytesAreNeverTakenForAnswers) {
+  // A settle wait long enough that the greeting is surely in before the first request.
+  const StatusTimings timings{milliseconds(300), milliseconds(100), milliseconds(200)};
+  const auto ask = [&] {
+    return AskRealtimeStatus(*connector_, "127.0.0.1", static_cast<std::uint16_t>(printer_.port()),
+                             timings);
+  };
+  printer_.SetGreeting("\x1E"s);  // reads as offline with the drawer signal high
+  EXPECT_EQ(Bytes(ask()), "\x12\x12\x12"s);
+  EXPECT_EQ(printer_.WaitStatusConnections(1).back(), kThreeRequests);
+  printer_.SetGreeting("");
+  printer_.SetStatusReply(
+      FakePrinter::StatusReply::kTwoBytes);  // 12 16: the 16 reads as cover open
+  EXPECT_TRUE(ask().empty());
+  EXPECT_EQ(printer_.WaitStatusConnections(2).back(), "\x10\x04\x01"s);
+}
+
 // A port where nothing listens refuses; the exchange gives no answers and returns.
 TEST_F(StatusExchangeTest, RefusedConnectionGivesNone) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);

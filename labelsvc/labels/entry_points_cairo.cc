@@ -1,5 +1,4 @@
 // DrawLabel and PrintLabel of the Linux build: cairo draws, CUPS prints.
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -38,6 +38,8 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 #   wine's winspool gives every CUPS queue the port "CUPS:<queue>", never the printer's
 #   network address, so no status is asked of the printer. TcpIpPortTest (in the same
 #   suite) registers Standard TCP/IP port entries itself and asks through them instead.
+# - ReceiptProcessTest.AHungPrintServerHoldsNothingForLong: the wait it checks is the CUPS
+#   spooler's; wine's winspool waits on the print server as libcups does by default.
 # - ReceiptProcessTest.TheDeviceListFollowsThePrintServer: wine's winspool gives the queue name
 #   as the description, and keeps listing queues removed from the print server.
 # - LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce: after the other suites, the
@@ -68,7 +70,7 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 set(POS_WINE_SUITES
   "periphsvc_display_tests|-DisplayProcessTest.ClaimedDisplayIsExclusive:PeriphsvcOutput.*"
   "pinpadsvc_pty_tests|*"
-  "periphsvc_receipt_tests|-ReceiptProcessTest.AnUnknownDriverTakesTheDefaultProfile:ReceiptProcessTest.ImagesAreScaledToThePrintableWidth:ReceiptProcessTest.PrinterStates:ReceiptProcessTest.StatusQueriesNeverTouchAReceipt:ReceiptProcessTest.NetworkPrinterReportsDrawerAndPaper:ReceiptProcessTest.SilentOrGarbledPrinterChangesNothing:ReceiptProcessTest.TheDeviceListFollowsThePrintServer"
+  "periphsvc_receipt_tests|-ReceiptProcessTest.AnUnknownDriverTakesTheDefaultProfile:ReceiptProcessTest.ImagesAreScaledToThePrintableWidth:ReceiptProcessTest.PrinterStates:ReceiptProcessTest.StatusQueriesNeverTouchAReceipt:ReceiptProcessTest.NetworkPrinterReportsDrawerAndPaper:ReceiptProcessTest.SilentOrGarbledPrinterChangesNothing:ReceiptProcessTest.TheDeviceListFollowsThePrintServer:ReceiptProcessTest.AHungPrintServerHoldsNothingForLong"
   "labelsvc_process_tests|-LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce"
   "fetchsvc_service_tests|-NginxTransferTest.DownloadsOverHttpsCheckingTheAddress"
   "dbfeeder_service_tests|-ImportTest.ANewerFileRenamedOverTheNameIsNeverRemovedUnread:ImportTest.ACopyIntoAFullErrorFolderLeavesNothingThere"

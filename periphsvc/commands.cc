@@ -379,15 +379,22 @@ void SetAction(ServiceState& state, Request& request, std::string_view value) {
   (void)command_shape::NameAction(kActions, state, request, value);
 }
 
+// Cut and drawer pulses are receipt printer commands: a customer display (the current
+// device after a claim or a write) would show their bytes. A port device gets them only
+// when this request sent it a receipt job, as a receipt printer on a serial port.
+void CutAndKick(ServiceState& state, const Request& request) {
+  DeviceRecord& device = Current(state);
+  MutexLock lock(device.mutex);
+  if (device.kind != DeviceKind::kSpoolerPrinter && !request.job_started) return;
+  if (request.cut) (void)state.printer.CutPaper(device);
+  if (request.drawer) (void)state.printer.KickDrawer(device, 1);
+  if (request.drawer2) (void)state.printer.KickDrawer(device, 2);
+}
+
 // End of the request object: the flags, then the members the action adds.
 void FinishRequest(ServiceState& state, Request& request) {
-  {
-    DeviceRecord& device = Current(state);
-    MutexLock lock(device.mutex);
-    if (request.cut) (void)state.printer.CutPaper(device);
-    if (request.drawer) (void)state.printer.KickDrawer(device, 1);
-    if (request.drawer2) (void)state.printer.KickDrawer(device, 2);
-  }
+  // Only a request with a flag reaches the current device (and so waits for the table).
+  if (request.cut || request.drawer || request.drawer2) CutAndKick(state, request);
   command_shape::RunAtEnd(state, request);
 }
 

@@ -1,6 +1,7 @@
 #include "periphsvc/receipt_printer.h"
 
-#include "foundation/text_file.h"
+#include "foundation/picture_file.h"
+#include "periphsvc/bitmap_raster.h"
 #include "periphsvc/escpos_format.h"
 #include "periphsvc/result_codes.h"
 
@@ -16,7 +17,7 @@ ResultCode ReceiptPrinter::PrintBlank(DeviceRecord& record) {
 ResultCode ReceiptPrinter::PrintImage(DeviceRecord& record, const std::string& path,
                                       std::int32_t percent, Alignment alignment) {
   std::string file;
-  ResultCode result = ReadTextFile(path, &file);
+  ResultCode result = ReadPictureFile(path, &file, kBadBitmap);
   if (result != kSuccess) return result;
   std::string bytes;
   result = RenderImage(file, record.printable_width, percent, alignment, &bytes);

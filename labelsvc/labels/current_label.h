@@ -10,4 +10,7 @@ namespace labels {
 
 std::optional<Label>& CurrentLabel();
 
+/// Makes the platform's DrawLabel forget what it kept of its last drawing (a new label).
+void ForgetDrawing();
+
 }  // namespace labels

@@ -32,6 +32,7 @@ LABELS_EXPORT int SetShadow(int) { return kLabelsOk; }  // no screen, so no shad
 
 LABELS_EXPORT int NewLabel(const char* stock_name) {
   CurrentLabel().reset();
+  labels::ForgetDrawing();
   if (stock_name == nullptr) return kLabelsBadArgument;
   std::ifstream file(kDefinitionFile, std::ios::binary);
   std::ostringstream text;

@@ -1,11 +1,10 @@
 // DrawLabel and PrintLabel of the Linux build: cairo draws, CUPS prints.
-#include <cairo.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "labelsvc/labels/current_label.h"
+#include "labelsvc/labels/drawing_cache.h"
 #include "labelsvc/labels/label_renderer.h"
 #include "labelsvc/labels/labels_api.h"
 #include "labelsvc/labels/labels_export.h"
@@ -18,7 +17,14 @@ constexpr const char* kPngFolderVariable = "LABELS_PNG_DIR";
 
 using labels::CurrentLabel;
 
+labels::DrawingCache& Drawing() {
+  static labels::DrawingCache cache;
+  return cache;
+}
+
 }  // namespace
+
+void labels::ForgetDrawing() { Drawing().Clear(); }
 
 LABELS_EXPORT int DrawLabel(const LabelsDrawTarget* target) {
   if (!CurrentLabel()) return kLabelsNoLabel;
@@ -26,21 +32,15 @@ LABELS_EXPORT int DrawLabel(const LabelsDrawTarget* target) {
       target->stride_bytes < target->width * 4) {
     return kLabelsBadArgument;
   }
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(target->pixels), CAIRO_FORMAT_RGB24, target->width,
-      target->height, target->stride_bytes);
-  cairo_t* cr = cairo_create(surface);
   const labels::Label& label = *CurrentLabel();
-  labels::RenderLabel(cr, label,
-                      labels::ScreenDpiFor(label.stock(), target->width, target->height));
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
+  Drawing().Draw(label, labels::ScreenDpiFor(label.stock(), target->width, target->height),
+                 *target);
   return kLabelsOk;
 }
 
 LABELS_EXPORT int PrintLabel(const char* printer, int, int copies, int) {
   if (!CurrentLabel()) return kLabelsNoLabel;
+  Drawing().Clear();  // the label is complete: nothing more is measured on it
   if (printer == nullptr || *printer == '\0') return kLabelsBadArgument;
   const int dpi = labels::PrinterResolution(printer);
   if (const char* folder = getenv(kPngFolderVariable); folder != nullptr && *folder != '\0') {

@@ -35,6 +35,9 @@ double DrawDpi(HDC dc, const labels::Label& label) {
 
 }  // namespace
 
+// Each drawing is made afresh: nothing of the last one is kept.
+void labels::ForgetDrawing() {}
+
 LABELS_EXPORT int DrawLabel(LabelsDrawContext target) {
   if (!CurrentLabel()) return kLabelsNoLabel;
   HDC dc = target;

@@ -21,5 +21,3 @@ std::string VerbatimFormOf(const std::string& path);
 /// request's folder value (255) in `\\?\` form, while a long name in it exceeds MAX_PATH.
 std::string MakeLongFolder(const std::string& base);
 
-/// True when `text` is valid UTF-8 (no overlong forms, surrogates or values beyond U+10FFFF).
-bool IsValidUtf8(std::string_view text);

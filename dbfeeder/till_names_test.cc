@@ -8,6 +8,7 @@
 #include <set>
 
 #include "dbfeeder/dbfeeder_harness.h"
+#include "foundation/json_text.h"
 #include "tests/windows_target.h"
 
 namespace {

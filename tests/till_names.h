@@ -20,6 +20,3 @@ std::string VerbatimFormOf(const std::string& path);
 /// Makes and returns a folder below `base` whose path, 240 characters long, still fits a
 /// request's folder value (255) in `\\?\` form, while a long name in it exceeds MAX_PATH.
 std::string MakeLongFolder(const std::string& base);
-
-/// True when `text` is valid UTF-8 (no overlong forms, surrogates or values beyond U+10FFFF).
-bool IsValidUtf8(std::string_view text);

@@ -20,4 +20,3 @@ std::string VerbatimFormOf(const std::string& path);
 /// Makes and returns a folder below `base` whose path, 240 characters long, still fits a
 /// request's folder value (255) in `\\?\` form, while a long name in it exceeds MAX_PATH.
 std::string MakeLongFolder(const std::string& base);
-

@@ -3,15 +3,15 @@
 #include <new>
 #include <stdexcept>
 
-#include "foundation/text_file.h"
+#include "foundation/os_errors.h"
 
 ResultCode ReadWhole(std::uint64_t size, const ReadPiece& read_piece, std::string* out) {
   try {
     out->resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
-    return kReadFileNoMemory;
+    return os_error::kNoMemory;
   } catch (const std::length_error&) {
-    return kReadFileNoMemory;
+    return os_error::kNoMemory;
   }
   std::size_t have = 0;
   while (have < out->size()) {

@@ -14,6 +14,6 @@
 using ReadPiece = std::function<ResultCode(std::span<char> into, std::size_t* got)>;
 
 /// Fills `out` with a file of `size` bytes through `read_piece`; a file that shrank while
-/// read ends where it ends. 201 when the memory cannot be had.
+/// read ends where it ends. os_error::kNoMemory when the memory cannot be had.
 [[nodiscard]] ResultCode ReadWhole(std::uint64_t size, const ReadPiece& read_piece,
                                    std::string* out);

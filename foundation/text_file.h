@@ -5,12 +5,10 @@
 
 #include "foundation/result_code.h"
 
-inline constexpr ResultCode kReadFileNoMemory = 201;
-
 /// Reads the whole file at `path` into `out` (out->c_str() is the NUL-terminated text).
 /// Returns 0, the system's error when open or read fails (os_error::IsFileNotFound for a
 /// missing file; on Linux 0x10000 + EISDIR for a folder), os_error::kInvalidArgument for
 /// anything that is neither a file nor a folder (a FIFO, a device, a socket, a pipe: it is
-/// refused before anything is read from it), or 201 when the memory cannot be had. Never
-/// blocks on opening.
+/// refused before anything is read from it), or os_error::kNoMemory when the memory cannot be
+/// had (each service answers that with its own code). Never blocks on opening.
 [[nodiscard]] ResultCode ReadTextFile(const std::string& path, std::string* out);

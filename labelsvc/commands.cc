@@ -202,6 +202,7 @@ void CommandDispatcher::OnTemplate(Request& request, std::string_view value) {
     std::string text;
     ResultCode rc = ReadTextFile(std::string(value), &text);
     if (os_error::IsFileNotFound(rc)) rc = labelsvc::kTemplateNotFound;
+    if (rc == os_error::kNoMemory) rc = labelsvc::kNoMemoryForFile;
     if (rc == kSuccess) {
       template_text_ = std::move(text);
     } else {

@@ -38,6 +38,8 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 #   wine's winspool gives every CUPS queue the port "CUPS:<queue>", never the printer's
 #   network address, so no status is asked of the printer. TcpIpPortTest (in the same
 #   suite) registers Standard TCP/IP port entries itself and asks through them instead.
+# - ReceiptProcessTest.AHungPrintServerHoldsNothingForLong: the wait it checks is the CUPS
+#   spooler's; wine's winspool waits on the print server as libcups does by default.
 # - ReceiptProcessTest.TheDeviceListFollowsThePrintServer: wine's winspool gives the queue name
 #   as the description, and keeps listing queues removed from the print server.
 # - LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce: after the other suites, the
@@ -59,16 +61,20 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 #   leaves it, so the copy is refused on every scan (Windows has no such links to plant).
 # - LabelCupsTest.SerialPrinterStatus, UsbPrinterStatus: wine's winspool gives every CUPS
 #   queue the port "CUPS:<queue>", never a COM or USB port.
+# - dymo_output_cups_tests stays a Linux suite: it holds the barcode's first dot to the exact
+#   dot; dymo_process_tests holds both builds to the template's places within a named
+#   tolerance (GDI and cairo glyph edges, measurement at 288 dpi printed at 300).
 # - NginxTransferTest.DownloadsOverHttpsCheckingTheAddress: wine's SSL chain policy matches
 #   the server name against the certificate's DNS names only, never an address against its
 #   IP entries, so https://127.0.0.1 is refused with 215.
 set(POS_WINE_SUITES
   "periphsvc_display_tests|-DisplayProcessTest.ClaimedDisplayIsExclusive:PeriphsvcOutput.*"
   "pinpadsvc_pty_tests|*"
-  "periphsvc_receipt_tests|-ReceiptProcessTest.AnUnknownDriverTakesTheDefaultProfile:ReceiptProcessTest.ImagesAreScaledToThePrintableWidth:ReceiptProcessTest.PrinterStates:ReceiptProcessTest.StatusQueriesNeverTouchAReceipt:ReceiptProcessTest.NetworkPrinterReportsDrawerAndPaper:ReceiptProcessTest.SilentOrGarbledPrinterChangesNothing:ReceiptProcessTest.TheDeviceListFollowsThePrintServer"
+  "periphsvc_receipt_tests|-ReceiptProcessTest.AnUnknownDriverTakesTheDefaultProfile:ReceiptProcessTest.ImagesAreScaledToThePrintableWidth:ReceiptProcessTest.PrinterStates:ReceiptProcessTest.StatusQueriesNeverTouchAReceipt:ReceiptProcessTest.NetworkPrinterReportsDrawerAndPaper:ReceiptProcessTest.SilentOrGarbledPrinterChangesNothing:ReceiptProcessTest.TheDeviceListFollowsThePrintServer:ReceiptProcessTest.AHungPrintServerHoldsNothingForLong"
   "labelsvc_process_tests|-LabelProcessTest.RequestSplitAcrossWritesIsAnsweredOnce"
   "fetchsvc_service_tests|-NginxTransferTest.DownloadsOverHttpsCheckingTheAddress"
   "dbfeeder_service_tests|-ImportTest.ANewerFileRenamedOverTheNameIsNeverRemovedUnread:ImportTest.ACopyIntoAFullErrorFolderLeavesNothingThere"
+  "dymo_process_tests|*"
   "labelsvc_cups_tests|-LabelCupsTest.MillimetreLabelReachesThePrinter:LabelCupsTest.ThreeLabelRequestSendsTwoJobsInOrder:LabelCupsTest.ControlBytesAndBareQuotesInDataSendNothing:LabelCupsTest.SerialPrinterStatus:LabelCupsTest.UsbPrinterStatus"
 )
 foreach(suite ${POS_WINE_SUITES})

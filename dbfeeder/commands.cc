@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "dbfeeder/database_path.h"
 #include "dbfeeder/result_codes.h"
 #include "foundation/error_text.h"
 #include "foundation/name_table.h"
@@ -108,7 +109,12 @@ std::string Initialize(ServiceState& state, const Request& request, bool& /*stop
   MutexLock lock(state.mutex);
   state.db.Close();
   if (ResultCode code = CheckInitializeParameters(state, request)) return Failure(code, request);
-  ResultCode code = state.db.Open(request.database);
+  // A path that is no file is refused before SQLite opens it; no connection is held then.
+  std::string database;
+  if (ResultCode code = DatabaseFilePath(request.database, &database)) {
+    return Failure(code, request);
+  }
+  ResultCode code = state.db.Open(database);
   if (code == kSuccess) code = state.db.Key(request.key);
   if (code == kSuccess) code = state.db.SetBusyTimeout(kBusyTimeoutMs);
   if (code != kSuccess) return Failure(code, request);

@@ -89,6 +89,23 @@ TEST_F(CommandsTest, AFailedOpenIsAnsweredWithSqlitesCodeAndTableText) {
             "{\"status\": \"Error: 0x0000E Unable to open the database file\",\"mid\":\"5\"}\r\n");
 }
 
+// The handle of a failed open is held (a shutdown still ends the service), but no table
+// file is taken with it: each waits in its folder for the initialize that opens the database.
+TEST_F(CommandsTest, AFailedOpenLeavesTableFilesWhereTheyAre) {
+  ASSERT_EQ(run_.Sql("CREATE TABLE items(id INTEGER, name TEXT);"), "");
+  run_.Drop("items.txt", "items\tid\t\t\nid\tname\n1\ta\n");
+  EXPECT_EQ(Ask("{\"action\":\"initialize\",\"folder\":\"" + run_.InFolder() +
+                "\",\"errorFolder\":\"" + run_.ErrorFolder() + "\",\"database\":\"" +
+                run_.InFolder() + "/none/pos.db\",\"key\":\"k\",\"mid\":\"5\"}\r\n"),
+            "{\"status\": \"Error: 0x0000E Unable to open the database file\",\"mid\":\"5\"}\r\n");
+  EXPECT_EQ(run_.service().ReadUntilQuiet(milliseconds(2500)), "");
+  EXPECT_EQ(ReadFileOrEmpty(run_.InFile("items.txt")), "items\tid\t\t\nid\tname\n1\ta\n");
+  EXPECT_TRUE(run_.ErrorFolderNames().empty());
+  ASSERT_EQ(run_.Initialize(), "{\"status\":\"success\",\"mid\":\"1\"}\r\n");
+  EXPECT_EQ(run_.NextLine(), UpdateLineFor("items", 1, 0, "items.txt", ""));
+  EXPECT_EQ(run_.Sql("SELECT * FROM items;"), "1|a\n");
+}
+
 TEST_F(CommandsTest, AnEmptyKeyOpensAPlainDatabase) {
   ASSERT_EQ(Sqlcipher(run_.database(), "", "CREATE TABLE items(id INTEGER, name TEXT);"), "");
   run_.service().Write("{\"action\":\"initialize\",\"folder\":\"" + run_.InFolder() +

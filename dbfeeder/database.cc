@@ -21,7 +21,9 @@ void Database::ConfigureLibrary() {
 
 ResultCode Database::Open(const std::string& path) {
   Close();
-  return static_cast<ResultCode>(sqlite3_open(path.c_str(), &handle_));
+  const int rc = sqlite3_open(path.c_str(), &handle_);
+  opened_ = rc == SQLITE_OK;
+  return static_cast<ResultCode>(rc);
 }
 
 ResultCode Database::Key(std::string_view key) {
@@ -62,4 +64,5 @@ void Database::Close() {
   if (handle_ == nullptr) return;
   sqlite3_close(handle_);
   handle_ = nullptr;
+  opened_ = false;
 }

@@ -21,7 +21,8 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   /// Opens (creating a missing file) read-write. The handle SQLite hands back is held even
-  /// when the open fails, so the connection counts as held from here on.
+  /// when the open fails, so the connection counts as held from here on; but only a
+  /// connection whose open succeeded is one that files can be imported with.
   [[nodiscard]] ResultCode Open(const std::string& path);
   /// Passes the key bytes and their length to the codec. The key is never kept or shown.
   /// An empty key is passed as it is and never fails: SQLCipher refuses a key of length 0,
@@ -42,8 +43,12 @@ class Database {
   void Close();
 
   bool is_open() const { return handle_ != nullptr; }
+  /// Held and opened: a failed open holds a handle that can never read the file, and a
+  /// table file taken with it would only be moved aside before the database is there.
+  bool is_opened() const { return handle_ != nullptr && opened_; }
   sqlite3* handle() const { return handle_; }
 
  private:
   sqlite3* handle_ = nullptr;
+  bool opened_ = false;  // the open of handle_ succeeded
 };

@@ -66,6 +66,16 @@ TEST_F(ImportTest, LineEndsBlankLinesAndTrailingTabsGiveTheSameRows) {
   }
 }
 
+// Many Windows tools start a UTF-8 file with a byte-order mark; the table name follows it.
+TEST_F(ImportTest, AByteOrderMarkBeforeTheHeaderIsSkipped) {
+  ASSERT_EQ(run_.Sql(kItems), "");
+  EXPECT_EQ(Apply("bom.txt",
+                  "\xEF\xBB\xBF" + std::string(kItemsFile) + "1\tgr\xC3\xBC\xC3\x9F" + "e\t\n"),
+            UpdateLineFor("items", 1, 0, "bom.txt", ""));
+  EXPECT_EQ(run_.Sql("SELECT id, hex(name) FROM items;"), "1|6772C3BCC39F65\n");
+  EXPECT_TRUE(run_.ErrorFolderNames().empty());
+}
+
 TEST_F(ImportTest, HostileValuesAndNamesAreStoredExactlyAndTouchNoOtherRow) {
   ASSERT_EQ(run_.Sql("CREATE TABLE \"we\"\"ird\"(id INTEGER, \"na;me\" TEXT);"
                      "INSERT INTO \"we\"\"ird\" VALUES (100, 'keep');"),

@@ -39,7 +39,7 @@ void ImportWatcher::Run() {
 
 bool ImportWatcher::ConnectionHeld() {
   MutexLock lock(state_.mutex);
-  return state_.db.is_open();
+  return state_.db.is_opened();
 }
 
 void ImportWatcher::ScanFolder() {
@@ -61,13 +61,13 @@ void ImportWatcher::ImportFile(const std::string& folder, const std::string& nam
   ImportOutcome outcome;
   FileText text;
   outcome.code =
-      file.Open(folder + "/" + name, [] { std::this_thread::sleep_for(kSharingRetryWait); });
+      file.Open(PathInFolder(folder, name), [] { std::this_thread::sleep_for(kSharingRetryWait); });
   if (outcome.code == kSuccess) outcome.code = file.ReadAll(text);
   // The file that was read; the one listed when none could be opened.
   const FileIdentity read = file.Identity().value_or(listed);
 
   MutexLock lock(state_.mutex);
-  if (!state_.db.is_open()) return;  // closed while the file was taken: next time
+  if (!state_.db.is_opened()) return;  // closed while the file was taken: next time
   if (outcome.code == kSuccess) outcome = ApplyTableText(state_.db.handle(), text.view());
   // The file leaves the folder before its line is written, so a front-end that reads the
   // line finds the folder as the import left it. A file its producer still holds stays

@@ -7,6 +7,9 @@ namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
+// What many Windows editors write at the start of a UTF-8 file; never part of a table name.
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -16,6 +19,7 @@ bool IsBlank(char c) {
 TableLines::TableLines(std::string_view text) {
   const void* nul = std::memchr(text.data(), '\0', text.size());
   if (nul != nullptr) text = text.substr(0, static_cast<const char*>(nul) - text.data());
+  if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
   rest_ = text;
 }
 

@@ -23,7 +23,8 @@ struct TableRow {
 };
 
 /// The non-empty lines of a table file's text, in order. The text ends at its end or at
-/// its first NUL byte. The views point into the text, which must outlive them.
+/// its first NUL byte; a UTF-8 byte-order mark at its start is skipped. The views point into the
+/// text, which must outlive them.
 class TableLines {
  public:
   explicit TableLines(std::string_view text);

@@ -2,6 +2,16 @@
 
 #include <cstdio>
 
+namespace {
+
+// The longest file name both platforms take (bytes on Linux, UTF-16 units on Windows, which
+// a UTF-8 text never has more of than bytes).
+constexpr std::size_t kMaxFileName = 255;
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
 std::string ErrorFolderName(const std::tm& t, std::string_view name, int counter) {
   char stamp[48];
   std::snprintf(stamp, sizeof stamp, "%04u%02u%02u_%02u%02u%02u",
@@ -14,6 +24,12 @@ std::string ErrorFolderName(const std::tm& t, std::string_view name, int counter
     result += std::to_string(counter);
   }
   result += '_';
+  // A long name loses its end rather than stay in the table folder, failing every second.
+  if (result.size() + name.size() > kMaxFileName) {
+    std::size_t keep = kMaxFileName - result.size();
+    while (keep > 0 && IsContinuationByte(name[keep])) --keep;
+    name = name.substr(0, keep);
+  }
   result += name;
   return result;
 }

@@ -98,7 +98,8 @@ class ClaimedTableFile {
   bool held_ = false;
 };
 
-/// "YYYYMMDD_hhmmss_name", or "YYYYMMDD_hhmmss-N_name" for the N-th name taken.
+/// "YYYYMMDD_hhmmss_name", or "YYYYMMDD_hhmmss-N_name" for the N-th name taken; a name
+/// that would make it longer than 255 bytes is cut to fit, between two UTF-8 characters.
 [[nodiscard]] std::string ErrorFolderName(const std::tm& local_time, std::string_view name,
                                           int counter);
 

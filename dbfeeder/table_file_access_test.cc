@@ -23,6 +23,13 @@ std::tm SomeTime() {
 TEST(ErrorFolderTest, NamesCarryTheTimeAndACounterWhenTaken) {
   EXPECT_EQ(ErrorFolderName(SomeTime(), "items.txt", 0), "20240305_070809_items.txt");
   EXPECT_EQ(ErrorFolderName(SomeTime(), "items.txt", 2), "20240305_070809-2_items.txt");
+  // Cut to 255 bytes, never inside a character.
+  EXPECT_EQ(ErrorFolderName(SomeTime(), std::string(246, 'n') + ".txt", 0),
+            "20240305_070809_" + std::string(239, 'n'));
+  std::string cyrillic = "n";
+  for (int i = 0; i < 120; ++i) cyrillic += "\xD0\x9F";
+  EXPECT_EQ(ErrorFolderName(SomeTime(), cyrillic, 12),
+            "20240305_070809-12_" + cyrillic.substr(0, 235));
 }
 
 TEST(ErrorFolderTest, ACollisionKeepsBothFiles) {

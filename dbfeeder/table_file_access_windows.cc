@@ -4,12 +4,22 @@
 
 #include "dbfeeder/result_codes.h"
 #include "dbfeeder/table_file_access.h"
+#include "foundation/os_errors.h"
+#include "foundation/wide_text.h"
 
 namespace {
 
 constexpr int kMaxNameCounter = 9999;
 
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The full `\\?\` path, so a name Windows reserves (COM1, nul.txt) or one with a trailing dot
+// is the file of that name. Empty when the path cannot be one: the call then fails.
+std::wstring Native(const std::string& path) {
+  std::wstring native;
+  (void)FilePathFromUtf8(path, &native);
+  return native;
+}
 
 bool IsNameTaken(DWORD error) {
   return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
@@ -25,8 +35,9 @@ std::optional<FileIdentity> IdentityOf(HANDLE file) {
 // The identity of the file a name stands for, asked without reading it, so a producer's
 // exclusive hold does not stand in the way.
 std::optional<FileIdentity> IdentityOfName(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(Native(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   std::optional<FileIdentity> identity = IdentityOf(file);
   CloseHandle(file);
@@ -37,9 +48,10 @@ std::optional<FileIdentity> IdentityOfName(const std::string& path) {
 // file there: 0 or the system error.
 DWORD RenameToFreeName(const std::string& from, const std::string& error_folder,
                        std::string_view name, const std::tm& local_time) {
+  const std::wstring source = Native(from);
   for (int counter = 0; counter <= kMaxNameCounter; ++counter) {
     const std::string target = error_folder + "\\" + ErrorFolderName(local_time, name, counter);
-    if (MoveFileExA(from.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+    if (MoveFileExW(source.c_str(), Native(target).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
     const DWORD error = GetLastError();
     if (!IsNameTaken(error)) return error;
   }
@@ -53,12 +65,16 @@ LockedTableFile::~LockedTableFile() {
 }
 
 ResultCode LockedTableFile::Open(const std::string& path, const std::function<void()>& wait) {
+  std::wstring native;
+  if (ResultCode rc = FilePathFromUtf8(path, &native); rc != kSuccess) return rc;
   for (int retries = 0;; ++retries) {
     // No sharing: a producer that still has the file open makes this a sharing violation.
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       handle_ = reinterpret_cast<std::intptr_t>(file);
+      // Only a file on a disk is a table file.
+      if (GetFileType(file) != FILE_TYPE_DISK) return os_error::kInvalidArgument;
       return kSuccess;
     }
     ResultCode code = LastOsError();
@@ -110,21 +126,25 @@ ClaimedTableFile::ClaimedTableFile(const std::string& folder, const std::string&
     : path_(folder + "\\" + name),
       claimed_path_(folder + "\\" + std::string(kClaimName)),
       name_(name) {
-  if (!MoveFileExA(path_.c_str(), claimed_path_.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+  if (!MoveFileExW(Native(path_).c_str(), Native(claimed_path_).c_str(),
+                   MOVEFILE_REPLACE_EXISTING)) {
+    return;
+  }
   held_ = true;
   if (IdentityOfName(claimed_path_) == read) return;
   PutBack();
 }
 
 void ClaimedTableFile::Delete() {
-  DeleteFileA(claimed_path_.c_str());
+  DeleteFileW(Native(claimed_path_).c_str());
   held_ = false;
 }
 
 void ClaimedTableFile::PutBack() {
   held_ = false;
-  if (!MoveFileExA(claimed_path_.c_str(), path_.c_str(), 0) && IsNameTaken(GetLastError())) {
-    DeleteFileA(claimed_path_.c_str());
+  if (!MoveFileExW(Native(claimed_path_).c_str(), Native(path_).c_str(), 0) &&
+      IsNameTaken(GetLastError())) {
+    DeleteFileW(Native(claimed_path_).c_str());
   }
 }
 
@@ -137,17 +157,18 @@ ResultCode MoveToErrorFolder(const std::string& path, const std::string& error_f
   // others may write in that folder), so a time-stamped name never holds part of a file, and
   // a copy that fails (a full disk) leaves nothing behind.
   const std::string copy = error_folder + "\\~" + std::string(name);
-  DeleteFileA(copy.c_str());
-  if (!CopyFileA(path.c_str(), copy.c_str(), TRUE)) {
+  const std::wstring native_copy = Native(copy);
+  DeleteFileW(native_copy.c_str());
+  if (!CopyFileW(Native(path).c_str(), native_copy.c_str(), TRUE)) {
     const ResultCode code = LastOsError();
-    DeleteFileA(copy.c_str());
+    DeleteFileW(native_copy.c_str());
     return code;
   }
   error = RenameToFreeName(copy, error_folder, name, local_time);
   if (error != 0) {
-    DeleteFileA(copy.c_str());
+    DeleteFileW(native_copy.c_str());
     return OsError(static_cast<int>(error));
   }
-  DeleteFileA(path.c_str());
+  DeleteFileW(Native(path).c_str());
   return kSuccess;
 }

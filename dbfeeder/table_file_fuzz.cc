@@ -1,6 +1,7 @@
 // libFuzzer target for the table-file splitter: any bytes split into lines whose fields
 // lie inside the text, hold no tab or line end, and together with their tabs make up
-// exactly the non-empty lines of the text up to its first NUL.
+// exactly the non-empty lines of the text up to its first NUL (after a leading UTF-8
+// byte-order mark).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +22,8 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::string_view used = text.substr(0, text.find('\0'));
-  std::size_t position = 0;  // where the next line may start in `used`
+  std::size_t position =
+      used.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // where the next line may start in `used`
   TableLines lines(text);
   TableRow row;
   while (lines.Next(row)) {

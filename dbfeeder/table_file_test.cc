@@ -57,6 +57,13 @@ TEST(TableLinesTest, TextEndsAtTheFirstNul) {
   EXPECT_TRUE(Lines("").empty());
 }
 
+TEST(TableLinesTest, OnlyALeadingByteOrderMarkIsSkipped) {
+  EXPECT_EQ(Lines("\xEF\xBB\xBFitems\tid\t\t\n1\n"), (std::vector<std::string>{"items|id||", "1"}));
+  EXPECT_EQ(Lines("\xEF\xBB\xBF\r\n\xEF\xBB\xBFx\n"), (std::vector<std::string>{"\xEF\xBB\xBFx"}));
+  EXPECT_EQ(Lines("\xEF\xBBx\n"), (std::vector<std::string>{"\xEF\xBBx"}));
+  EXPECT_TRUE(Lines("\xEF\xBB\xBF").empty());
+}
+
 TEST(TableLinesTest, CountsFieldsBeyondTheLimit) {
   std::string line(kMaxFields, '\t');  // 65 fields
   TableLines reader(line);

@@ -14,5 +14,9 @@
 void ForEachPlainFile(const std::string& folder,
                       const std::function<bool(const std::string& name, FileIdentity)>& visit);
 
+/// `name` in `folder`, joined with the platform's separator (a `\\?\` folder on Windows
+/// takes no other).
+[[nodiscard]] std::string PathInFolder(const std::string& folder, const std::string& name);
+
 /// The local time now.
 [[nodiscard]] std::tm LocalTimeNow();

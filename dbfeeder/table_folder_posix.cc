@@ -14,6 +14,10 @@ struct DirCloser {
 
 }  // namespace
 
+std::string PathInFolder(const std::string& folder, const std::string& name) {
+  return folder + "/" + name;
+}
+
 void ForEachPlainFile(const std::string& folder,
                       const std::function<bool(const std::string& name, FileIdentity)>& visit) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));

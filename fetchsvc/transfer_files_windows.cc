@@ -5,10 +5,26 @@
 #include <algorithm>
 
 #include "fetchsvc/transfer_files.h"
+#include "foundation/wide_text.h"
 
 namespace {
 
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Every file of a transfer by its full `\\?\` path: the saveAs name is the file's, whatever
+// its script, a trailing dot or space, or a name Windows reserves for a device (CON, NUL).
+struct NativePaths {
+  std::wstring stream_file;
+  std::wstring final_file;
+  std::wstring temp_file;
+};
+
+ResultCode Native(const TransferPaths& paths, NativePaths* native) {
+  ResultCode rc = FilePathFromUtf8(paths.stream_file, &native->stream_file);
+  if (rc == kSuccess) rc = FilePathFromUtf8(paths.final_file, &native->final_file);
+  if (rc == kSuccess) rc = FilePathFromUtf8(paths.temp_file, &native->temp_file);
+  return rc;
+}
 
 // Where a folder lives: its volume and its file index, so that two names of one folder
 // compare equal.
@@ -19,9 +35,11 @@ struct FolderIdentity {
 };
 
 ResultCode IdentifyFolder(const std::string& path, FolderIdentity* identity) {
+  std::wstring native;
+  if (ResultCode rc = FilePathFromUtf8(path, &native); rc != kSuccess) return rc;
   HANDLE folder =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      CreateFileW(native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return LastOsError();
   BY_HANDLE_FILE_INFORMATION info{};
   const BOOL ok = GetFileInformationByHandle(folder, &info);
@@ -33,19 +51,19 @@ ResultCode IdentifyFolder(const std::string& path, FolderIdentity* identity) {
 
 // Copy to a fresh "~" name, then one move onto the final name, so that the final name
 // appears only with the whole file.
-ResultCode CopyThenMove(const TransferPaths& paths) {
-  DeleteFileA(paths.temp_file.c_str());  // whatever the name held goes, link or file
-  if (!CopyFileA(paths.stream_file.c_str(), paths.temp_file.c_str(), TRUE)) {
+ResultCode CopyThenMove(const NativePaths& paths) {
+  DeleteFileW(paths.temp_file.c_str());  // whatever the name held goes, link or file
+  if (!CopyFileW(paths.stream_file.c_str(), paths.temp_file.c_str(), TRUE)) {
     const ResultCode rc = LastOsError();
-    DeleteFileA(paths.temp_file.c_str());
+    DeleteFileW(paths.temp_file.c_str());
     return rc;
   }
-  if (!MoveFileExA(paths.temp_file.c_str(), paths.final_file.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!MoveFileExW(paths.temp_file.c_str(), paths.final_file.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     const ResultCode rc = LastOsError();
-    DeleteFileA(paths.temp_file.c_str());
+    DeleteFileW(paths.temp_file.c_str());
     return rc;
   }
-  DeleteFileA(paths.stream_file.c_str());
+  DeleteFileW(paths.stream_file.c_str());
   return kSuccess;
 }
 
@@ -55,11 +73,13 @@ StreamFile::~StreamFile() { Close(); }
 
 ResultCode StreamFile::Create(const std::string& path) {
   Close();
+  std::wstring native;
+  if (ResultCode rc = FilePathFromUtf8(path, &native); rc != kSuccess) return rc;
   // Deleted first, then made new: a name planted there is never opened through.
-  if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+  if (!DeleteFileW(native.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
     return LastOsError();
   }
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+  HANDLE file = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastOsError();
   handle_ = reinterpret_cast<std::intptr_t>(file);
@@ -88,13 +108,15 @@ ResultCode PlaceFinishedFile(const TransferFolders& folders, const TransferPaths
   FolderIdentity save_dir;
   if (ResultCode rc = IdentifyFolder(folders.stream, &stream_dir); rc != kSuccess) return rc;
   if (ResultCode rc = IdentifyFolder(folders.save, &save_dir); rc != kSuccess) return rc;
+  NativePaths native;
+  if (ResultCode rc = Native(paths, &native); rc != kSuccess) return rc;
   const bool same_volume = stream_dir.volume == save_dir.volume;
   if (same_volume && stream_dir.index_high == save_dir.index_high &&
       stream_dir.index_low == save_dir.index_low) {
     return kSuccess;  // one folder for both: the file is already in place
   }
   if (same_volume) {
-    if (MoveFileExA(paths.stream_file.c_str(), paths.final_file.c_str(),
+    if (MoveFileExW(native.stream_file.c_str(), native.final_file.c_str(),
                     MOVEFILE_REPLACE_EXISTING)) {
       return kSuccess;
     }
@@ -102,5 +124,5 @@ ResultCode PlaceFinishedFile(const TransferFolders& folders, const TransferPaths
     // file system behind one drive): then the copy below places it.
     if (GetLastError() != ERROR_NOT_SAME_DEVICE) return LastOsError();
   }
-  return CopyThenMove(paths);
+  return CopyThenMove(native);
 }

@@ -44,10 +44,13 @@ bool ReadSize(std::string_view file, BmpLayout* layout) {
   return bits == 1 || bits == 4 || bits == 8 || bits == 24 || HasMasks(bits);
 }
 
+std::uint64_t Stride(const BmpLayout& layout) {
+  return (std::uint64_t{layout.width} * static_cast<std::uint64_t>(layout.bits_per_pixel) + 31) /
+         32 * 4;
+}
+
 bool ReadPixels(std::string_view file, BmpLayout* layout) {
-  const std::uint64_t stride =
-      (std::uint64_t{layout->width} * static_cast<std::uint64_t>(layout->bits_per_pixel) + 31) /
-      32 * 4;
+  const std::uint64_t stride = Stride(*layout);
   const std::uint64_t at = ReadLe32(file, kPixelOffsetAt);
   if (at > file.size() || stride * layout->height > file.size() - at) return false;
   layout->stride = static_cast<std::uint32_t>(stride);
@@ -127,4 +130,13 @@ bool ReadBmpLayout(std::string_view file, BmpLayout* layout) {
   if (layout->bits_per_pixel <= 8) return ReadPalette(file, info_size, layout);
   if (HasMasks(layout->bits_per_pixel)) return ReadMasks(file, info_size, layout);
   return true;
+}
+
+std::uint64_t BmpPixelBytes(std::string_view head) {
+  BmpLayout layout;
+  if (head.size() < kCompressionAt + 4 || !head.starts_with(kBmpSignature) ||
+      !ReadSize(head, &layout)) {
+    return 0;
+  }
+  return Stride(layout) * layout.height;
 }

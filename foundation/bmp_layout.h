@@ -51,3 +51,8 @@ struct BmpLayout {
 /// pixel other than 1, 4, 8, 16, 24 or 32; compression other than none, or bit fields on 16
 /// and 32-bit pixels; rows, palette or masks that do not lie inside the file.
 [[nodiscard]] bool ReadBmpLayout(std::string_view file, BmpLayout* layout);
+
+/// The most bytes a BMP starting with `head` (its first 34 bytes or more) holds that
+/// ReadBmpLayout reads: its rows as the header states them, not counting headers, palette
+/// or other data; 0 when the header's size, bits or compression already make it unreadable.
+[[nodiscard]] std::uint64_t BmpPixelBytes(std::string_view head);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "foundation/com_ports.h"
+#include "foundation/wide_text.h"
 
 namespace {
 
@@ -32,13 +33,13 @@ class DeviceList {
 };
 
 std::string FriendlyName(HDEVINFO list, SP_DEVINFO_DATA* device) {
-  char buffer[kFriendlyNameSize] = {};
-  if (!SetupDiGetDeviceRegistryPropertyA(list, device, SPDRP_FRIENDLYNAME, nullptr,
-                                         reinterpret_cast<BYTE*>(buffer), sizeof buffer - 1,
-                                         nullptr)) {
+  wchar_t buffer[kFriendlyNameSize] = {};
+  if (!SetupDiGetDeviceRegistryPropertyW(list, device, SPDRP_FRIENDLYNAME, nullptr,
+                                         reinterpret_cast<BYTE*>(buffer),
+                                         sizeof buffer - sizeof buffer[0], nullptr)) {
     return "";
   }
-  return buffer;
+  return Utf8FromWide(buffer);
 }
 
 // The "COMn" inside "(COMn)" of a friendly name, or nothing.
@@ -57,7 +58,7 @@ std::optional<std::pair<unsigned, std::string>> PortOf(std::string_view friendly
 
 ResultCode ListPresentPorts(std::vector<PresentPort>* ports) {
   ports->clear();
-  DeviceList list(SetupDiGetClassDevsA(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT));
+  DeviceList list(SetupDiGetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT));
   if (list.get() == INVALID_HANDLE_VALUE) return LastOsError();
   std::vector<std::pair<unsigned, PresentPort>> found;
   SP_DEVINFO_DATA device{};

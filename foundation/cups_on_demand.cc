@@ -65,6 +65,11 @@ http_t* httpConnect2(const char* host, int port, http_addrlist_t* addresses, int
   return call(host, port, addresses, family, encryption, blocking, msec, cancel);
 }
 
+void httpSetTimeout(http_t* http, double timeout, http_timeout_cb_t cb, void* user_data) {
+  static const auto call = Bind<decltype(&httpSetTimeout)>("httpSetTimeout");
+  call(http, timeout, cb, user_data);
+}
+
 void httpClose(http_t* http) {
   static const auto call = Bind<decltype(&httpClose)>("httpClose");
   call(http);

@@ -32,6 +32,22 @@ inline constexpr std::uint64_t kLargestPicturePixels = std::uint64_t{1} << 25;
 /// kLargestPicturePixels; no byte outside `bytes` is read.
 [[nodiscard]] bool DecodePicture(std::string_view bytes, GreyPicture* picture);
 
+/// Room a picture file may hold besides its pixels: headers, palette, masks, colour profiles
+/// and text chunks.
+inline constexpr std::uint64_t kPictureOtherBytes = std::uint64_t{4} << 20;
+
+/// The first bytes of a file LargestPictureFile judges it by.
+inline constexpr std::size_t kPictureHeadSize = 64;
+
+/// The largest file DecodePicture would read whose first bytes are `head` (its first
+/// kPictureHeadSize bytes, or the whole file): a BMP's headers and rows as its header states them,
+/// a PNG's pixels as its IHDR states them at 16 bits per channel with alpha, stored without
+/// compression (deflate's worst case adds 5 bytes in 65,535) in IDAT chunks of 12 bytes or
+/// more, each at most doubled by its framing; each plus kPictureOtherBytes. 0 for a head
+/// DecodePicture refuses whatever follows it (no known signature, a size of 0 or past
+/// kLargestPicturePixels), so a file can be judged before it is read whole.
+[[nodiscard]] std::uint64_t LargestPictureFile(std::string_view head);
+
 /// The two decoders DecodePicture chooses between by the file's signature.
 [[nodiscard]] bool DecodeBmp(std::string_view bytes, GreyPicture* picture);
 [[nodiscard]] bool DecodePng(std::string_view bytes, GreyPicture* picture);

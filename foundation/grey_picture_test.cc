@@ -148,4 +148,44 @@ TEST(Halftone, BlackAndWhiteIsExactGreyIsDithered) {
   EXPECT_LT(share, 0.9);
 }
 
+TEST(GreyPicture, LargestPictureFileBoundsEveryPictureByItsHeader) {
+  const TestPixels logo = TestPixels::FromRows(kLogo);
+  for (int bits : {1, 4, 8, 16, 24, 32}) {
+    const std::string file = EncodeBmp(logo, bits);
+    EXPECT_GE(LargestPictureFile(file.substr(0, kPictureHeadSize)), file.size()) << bits;
+  }
+  const std::string png = EncodePng(logo);
+  EXPECT_GE(LargestPictureFile(png.substr(0, kPictureHeadSize)), png.size());
+
+  // 10 x 3 at 1 bit: three rows of 4 bytes. At 16 bits a row is 20 bytes, padded to 20.
+  EXPECT_EQ(LargestPictureFile(EncodeBmp(logo, 1).substr(0, kPictureHeadSize)),
+            3 * 4 + kPictureOtherBytes);
+  EXPECT_EQ(LargestPictureFile(EncodeBmp(logo, 16).substr(0, kPictureHeadSize)),
+            3 * 20 + kPictureOtherBytes);
+  // PNG: 3 rows of a filter byte, 10 pixels of 8 bytes and one more, 7 for the passes;
+  // twice that for compression and chunk framing.
+  EXPECT_EQ(LargestPictureFile(png.substr(0, kPictureHeadSize)),
+            2 * (3 * (10 * 8 + 2) + 7) + kPictureOtherBytes);
+
+  // Heads DecodePicture refuses whatever follows: no file may be larger than them.
+  std::string too_many = EncodeBmp(logo, 1);
+  too_many[18] = '\xFF';  // 16,777,215 wide and 3 high: past the pixel limit
+  too_many[19] = '\xFF';
+  too_many[20] = '\xFF';
+  std::string no_width = EncodeBmp(logo, 1);
+  no_width.replace(18, 4, std::string(4, '\0'));
+  std::string png_without_ihdr = png;
+  png_without_ihdr[12] = 'X';
+  const std::string heads[] = {"",
+                               "BM",
+                               "GIF89a" + std::string(60, '\0'),
+                               std::string("\x89PNG\r\n\x1A\n", 8) + std::string(56, '\0'),
+                               too_many,
+                               no_width,
+                               png_without_ihdr};
+  for (const std::string& head : heads) {
+    EXPECT_EQ(LargestPictureFile(head.substr(0, kPictureHeadSize)), 0u) << head.size();
+  }
+}
+
 }  // namespace

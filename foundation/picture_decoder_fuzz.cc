@@ -1,4 +1,5 @@
-// libFuzzer target: any bytes through the BMP and PNG decoders and the halftone.
+// libFuzzer target: any bytes through the BMP and PNG decoders and the halftone; every
+// picture DecodePicture reads lies within the size LargestPictureFile allows its head.
 #include <cstdint>
 #include <string_view>
 
@@ -15,5 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     if (Halftone(picture).size() != picture.grey.size()) __builtin_trap();
   }
+  const std::string_view head = bytes.substr(0, kPictureHeadSize);
+  if (size > head.size() && size > LargestPictureFile(head) && DecodePicture(bytes, &picture))
+    __builtin_trap();
   return 0;
 }

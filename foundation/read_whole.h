@@ -9,11 +9,13 @@
 #include <string>
 
 #include "foundation/result_code.h"
+#include "foundation/text_file.h"
 
 /// Reads into `into`: kSuccess with the count in *got (0 at the end), or the failure.
 using ReadPiece = std::function<ResultCode(std::span<char> into, std::size_t* got)>;
 
 /// Fills `out` with a file of `size` bytes through `read_piece`; a file that shrank while
-/// read ends where it ends. os_error::kNoMemory when the memory cannot be had.
+/// read ends where it ends. os_error::kNoMemory when the memory cannot be had. With `check`, its first
+/// kFileHeadSize bytes are read and checked first, and a refusal is returned as it is.
 [[nodiscard]] ResultCode ReadWhole(std::uint64_t size, const ReadPiece& read_piece,
-                                   std::string* out);
+                                   std::string* out, const FileHeadCheck& check = {});

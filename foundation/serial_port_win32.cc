@@ -4,6 +4,7 @@
 
 #include "foundation/com_ports.h"
 #include "foundation/serial_port.h"
+#include "foundation/wide_text.h"
 
 namespace {
 
@@ -139,8 +140,11 @@ class Win32Ports final : public SerialPorts {
   ResultCode Open(std::string_view name, PortShare share,
                   std::unique_ptr<SerialPort>* port) override {
     const DWORD share_mode = share == PortShare::kShared ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
-    HANDLE handle = CreateFileA(ResolvePortName(name).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                share_mode, nullptr, OPEN_EXISTING, 0, nullptr);
+    // A port is a device by nature: its name goes to the system as written.
+    std::wstring device;
+    if (ResultCode rc = WideFromUtf8(ResolvePortName(name), &device); rc != kSuccess) return rc;
+    HANDLE handle = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, share_mode, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastOsError();
     auto opened = std::make_unique<Win32Port>(handle);
     // Until the caller sets its own, reads and writes block, as the interface promises.

@@ -5,6 +5,7 @@
 // os_error::kNoSuchPrinter (ENODEV on Linux, ERROR_INVALID_PRINTER_NAME on Windows).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,14 @@
 #include <vector>
 
 #include "foundation/result_code.h"
+
+/// How long the CUPS spooler waits for its print server: to connect, and for each answer to
+/// a listing or a printer query (info, status, port, jobs). A server that has hung with its
+/// socket still accepting would otherwise hold the caller for libcups' 60 s per wait; the
+/// call fails instead (0x10000 + ETIMEDOUT), as a listing fails when the server is down. A
+/// job's own requests wait 60 s, libcups' wait for an answer: a server may take longer to
+/// take in a document.
+inline constexpr std::chrono::seconds kPrintServerWait{5};
 
 struct PrinterInfo {
   std::string name;

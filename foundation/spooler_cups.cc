@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,7 +16,9 @@
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 30000;
+constexpr int kServerWaitMs = static_cast<int>(std::chrono::milliseconds(kPrintServerWait).count());
+// A job's requests keep libcups' own wait for an answer.
+constexpr double kJobWaitSeconds = 60;
 // IPP names (job-name) are at most 255 octets.
 constexpr std::size_t kMaxJobNameLength = 255;
 // The raw network printer port when a socket:// URI names none (AppSocket, JetDirect).
@@ -64,10 +68,19 @@ ResultCode CupsFailure(int saved_errno) {
   }
 }
 
+// Every wait on `http` from now on ends after `seconds`: the request then fails.
+void LimitWaits(http_t* http, double seconds) { httpSetTimeout(http, seconds, nullptr, nullptr); }
+
+// libcups reports an ended wait as an internal error; the callback tells it apart.
+int NoteTimeout(http_t* /*http*/, void* timed_out) {
+  *static_cast<bool*>(timed_out) = true;
+  return 0;  // stop waiting: the request fails
+}
+
 ResultCode Connect(HttpPtr* http) {
   errno = 0;
   http_t* made = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              kConnectTimeoutMs, nullptr);
+                              kServerWaitMs, nullptr);
   if (!made) return OsError(ConnectionErrno(errno));
   http->reset(made);
   return kSuccess;
@@ -80,11 +93,19 @@ IppPtr NewRequest(ipp_op_t op) {
   return request;
 }
 
-// Sends `request` and keeps the response; an IPP error status is a failure.
+// Sends the query `request` and keeps the response; an IPP error status is a failure, and
+// so is a server that answers nothing within kPrintServerWait.
 ResultCode Exchange(http_t* http, IppPtr request, IppPtr* response) {
+  bool timed_out = false;
+  httpSetTimeout(http, kServerWaitMs / 1000.0, &NoteTimeout, &timed_out);
   errno = 0;
   response->reset(cupsDoRequest(http, request.release(), "/"));
   int saved = errno;
+  LimitWaits(http, kServerWaitMs / 1000.0);  // the flag above goes out of scope
+  if (timed_out) {
+    response->reset();
+    return OsError(ETIMEDOUT);
+  }
   if (!*response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return CupsFailure(saved);
   return kSuccess;
 }
@@ -346,7 +367,10 @@ class CupsPrinter final : public Printer {
   }
 
   ResultCode GetDelivering(bool* delivering) override {
-    if (job_id_ == 0) return ReadDelivering(http_.get(), name_, delivering);
+    if (job_id_ == 0) {
+      ResultCode rc = UsableConnection();
+      return rc == kSuccess ? NoteStall(ReadDelivering(http_.get(), name_, delivering)) : rc;
+    }
     HttpPtr http;
     ResultCode rc = Connect(&http);
     return rc == kSuccess ? ReadDelivering(http.get(), name_, delivering) : rc;
@@ -354,7 +378,11 @@ class CupsPrinter final : public Printer {
 
   ResultCode StartDoc(std::string_view document_name) override {
     if (job_id_ != 0) return OsError(EBUSY);
+    if (stalled_at_) {
+      if (ResultCode rc = Reconnect(); rc != kSuccess) return rc;
+    }
     std::string title = JobName(document_name);
+    LimitWaits(http_.get(), kJobWaitSeconds);
     errno = 0;
     int job_id = cupsCreateJob(http_.get(), name_.c_str(), title.c_str(), 0, nullptr);
     if (job_id == 0) return CreateJobFailure(errno);
@@ -404,11 +432,39 @@ class CupsPrinter final : public Printer {
 
  private:
   ResultCode Read(PrinterRecord* record) {
-    if (job_id_ == 0) return ReadPrinter(http_.get(), name_, record);
+    if (job_id_ == 0) {
+      ResultCode rc = UsableConnection();
+      return rc == kSuccess ? NoteStall(ReadPrinter(http_.get(), name_, record)) : rc;
+    }
     // Our connection carries the open document; ask over another one.
     HttpPtr http;
     ResultCode rc = Connect(&http);
     return rc == kSuccess ? ReadPrinter(http.get(), name_, record) : rc;
+  }
+
+  // A query that found the server silent leaves our connection in the middle of its
+  // exchange. The queries right after it (the rest of one state query) fail at once, so a
+  // state query waits for a hung server once; a later one starts on a fresh connection.
+  ResultCode NoteStall(ResultCode query_result) {
+    if (query_result == OsError(ETIMEDOUT)) stalled_at_ = std::chrono::steady_clock::now();
+    return query_result;
+  }
+
+  ResultCode UsableConnection() {
+    if (!stalled_at_) return kSuccess;
+    if (std::chrono::steady_clock::now() - *stalled_at_ < kPrintServerWait) {
+      return OsError(ETIMEDOUT);
+    }
+    return Reconnect();
+  }
+
+  ResultCode Reconnect() {
+    HttpPtr fresh;
+    ResultCode rc = Connect(&fresh);
+    if (rc != kSuccess) return rc;
+    http_ = std::move(fresh);
+    stalled_at_.reset();
+    return kSuccess;
   }
 
   // libcups looks the destination up before it creates the job and reports a vanished
@@ -437,6 +493,7 @@ class CupsPrinter final : public Printer {
   HttpPtr http_;
   int job_id_ = 0;  // 0 while no job is open
   bool in_page_ = false;
+  std::optional<std::chrono::steady_clock::time_point> stalled_at_;  // see NoteStall
 };
 
 class CupsSpooler final : public Spooler {

@@ -17,17 +17,19 @@
 #include "foundation/os_errors.h"
 #include "foundation/spooler.h"
 #include "foundation/tcpip_port.h"
+#include "foundation/wide_text.h"
 
 namespace {
 
-constexpr char kOnlineKeyFormat[] = "System\\CurrentControlSet\\Control\\Print\\Printers\\";
-constexpr char kOnlineValue[] = "PrinterOnLine";
-constexpr char kRawDatatype[] = "RAW";
+constexpr wchar_t kOnlineKeyFormat[] = L"System\\CurrentControlSet\\Control\\Print\\Printers\\";
+constexpr wchar_t kOnlineValue[] = L"PrinterOnLine";
+constexpr wchar_t kRawDatatype[] = L"RAW";
 
-std::string Text(const char* text) { return text ? text : ""; }
+// Names and descriptions reach the replies as UTF-8, whatever the ANSI code page.
+std::string Text(const wchar_t* text) { return text ? Utf8FromWide(text) : ""; }
 
 // Paper width and resolution from a printer's default device mode, where it has them.
-void ReadDeviceMode(const DEVMODEA* mode, PrinterInfo* info) {
+void ReadDeviceMode(const DEVMODEW* mode, PrinterInfo* info) {
   if (mode == nullptr) return;
   if ((mode->dmFields & DM_PAPERWIDTH) && mode->dmPaperWidth > 0) {
     info->paper_width_tenth_mm = mode->dmPaperWidth;
@@ -39,7 +41,7 @@ void ReadDeviceMode(const DEVMODEA* mode, PrinterInfo* info) {
   }
 }
 
-PrinterInfo InfoOf(const PRINTER_INFO_2A& printer) {
+PrinterInfo InfoOf(const PRINTER_INFO_2W& printer) {
   PrinterInfo info;
   info.name = Text(printer.pPrinterName);
   info.description = Text(printer.pComment);
@@ -69,19 +71,19 @@ PrinterPort PortOf(const std::string& port_name) {
   return port;
 }
 
-// GetPrinterA at `level` into `buffer`, sized by a first call.
+// GetPrinterW at `level` into `buffer`, sized by a first call.
 ResultCode GetPrinterLevel(HANDLE handle, DWORD level, std::vector<BYTE>* buffer) {
   DWORD needed = 0;
-  GetPrinterA(handle, level, nullptr, 0, &needed);
+  GetPrinterW(handle, level, nullptr, 0, &needed);
   if (needed == 0) return LastOsError();
   buffer->assign(needed, 0);
-  if (!GetPrinterA(handle, level, buffer->data(), needed, &needed)) return LastOsError();
+  if (!GetPrinterW(handle, level, buffer->data(), needed, &needed)) return LastOsError();
   return kSuccess;
 }
 
 class WinspoolPrinter final : public Printer {
  public:
-  WinspoolPrinter(std::string name, HANDLE handle) : name_(std::move(name)), handle_(handle) {}
+  WinspoolPrinter(std::wstring name, HANDLE handle) : name_(std::move(name)), handle_(handle) {}
   ~WinspoolPrinter() override {
     if (in_doc_) AbortPrinter(handle_);
     ClosePrinter(handle_);
@@ -90,24 +92,24 @@ class WinspoolPrinter final : public Printer {
   WinspoolPrinter& operator=(const WinspoolPrinter&) = delete;
 
   ResultCode GetInfo(PrinterInfo* info) override {
-    const PRINTER_INFO_2A* printer = nullptr;
+    const PRINTER_INFO_2W* printer = nullptr;
     ResultCode rc = Level2(&printer);
     if (rc == kSuccess) *info = InfoOf(*printer);
     return rc;
   }
 
   ResultCode GetStatus(std::uint32_t* status) override {
-    const PRINTER_INFO_2A* printer = nullptr;
+    const PRINTER_INFO_2W* printer = nullptr;
     ResultCode rc = Level2(&printer);
     if (rc == kSuccess) *status = printer->Status;
     return rc;
   }
 
   ResultCode GetOnline(bool* online) override {
-    const std::string key = kOnlineKeyFormat + name_;
+    const std::wstring key = kOnlineKeyFormat + name_;
     DWORD value = 0;
     DWORD size = sizeof value;
-    const LSTATUS status = RegGetValueA(HKEY_CURRENT_CONFIG, key.c_str(), kOnlineValue,
+    const LSTATUS status = RegGetValueW(HKEY_CURRENT_CONFIG, key.c_str(), kOnlineValue,
                                         RRF_RT_REG_DWORD, nullptr, &value, &size);
     if (status != ERROR_SUCCESS) return OsError(static_cast<int>(status));
     *online = value != 0;
@@ -118,24 +120,25 @@ class WinspoolPrinter final : public Printer {
     std::vector<BYTE> buffer;
     ResultCode rc = GetPrinterLevel(handle_, 5, &buffer);
     if (rc != kSuccess) return rc;
-    *port = PortOf(Text(reinterpret_cast<const PRINTER_INFO_5A*>(buffer.data())->pPortName));
+    *port = PortOf(Text(reinterpret_cast<const PRINTER_INFO_5W*>(buffer.data())->pPortName));
     return kSuccess;
   }
 
   ResultCode GetDelivering(bool* delivering) override {
-    const PRINTER_INFO_2A* printer = nullptr;
+    const PRINTER_INFO_2W* printer = nullptr;
     ResultCode rc = Level2(&printer);
     if (rc == kSuccess) *delivering = printer->cJobs > 0;
     return rc;
   }
 
   ResultCode StartDoc(std::string_view document_name) override {
-    std::string name(document_name);
-    DOC_INFO_1A document{};
+    std::wstring name;
+    if (ResultCode rc = WideFromUtf8(document_name, &name); rc != kSuccess) return rc;
+    DOC_INFO_1W document{};
     document.pDocName = name.data();
     document.pOutputFile = nullptr;
-    document.pDatatype = const_cast<char*>(kRawDatatype);
-    if (StartDocPrinterA(handle_, 1, reinterpret_cast<BYTE*>(&document)) == 0) {
+    document.pDatatype = const_cast<wchar_t*>(kRawDatatype);
+    if (StartDocPrinterW(handle_, 1, reinterpret_cast<BYTE*>(&document)) == 0) {
       return LastOsError();
     }
     in_doc_ = true;
@@ -165,13 +168,13 @@ class WinspoolPrinter final : public Printer {
   }
 
  private:
-  ResultCode Level2(const PRINTER_INFO_2A** printer) {
+  ResultCode Level2(const PRINTER_INFO_2W** printer) {
     ResultCode rc = GetPrinterLevel(handle_, 2, &level2_);
-    if (rc == kSuccess) *printer = reinterpret_cast<const PRINTER_INFO_2A*>(level2_.data());
+    if (rc == kSuccess) *printer = reinterpret_cast<const PRINTER_INFO_2W*>(level2_.data());
     return rc;
   }
 
-  std::string name_;
+  std::wstring name_;
   HANDLE handle_;
   bool in_doc_ = false;
   std::vector<BYTE> level2_;  // the last level-2 answer, which its pointers point into
@@ -183,13 +186,13 @@ class WinspoolSpooler final : public Spooler {
     printers->clear();
     DWORD needed = 0;
     DWORD count = 0;
-    EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
     if (needed == 0) return kSuccess;  // no printers
     std::vector<BYTE> buffer(needed);
-    if (!EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count)) {
+    if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count)) {
       return LastOsError();
     }
-    const auto* list = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+    const auto* list = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) printers->push_back(InfoOf(list[i]));
     std::sort(printers->begin(), printers->end(),
               [](const PrinterInfo& a, const PrinterInfo& b) { return a.name < b.name; });
@@ -199,9 +202,11 @@ class WinspoolSpooler final : public Spooler {
   ResultCode OpenPrinter(std::string_view name, std::unique_ptr<Printer>* printer) override {
     // An empty name would open the default printer; the services never mean that.
     if (name.empty()) return os_error::kNoSuchPrinter;
-    std::string printer_name(name);
+    // A name that is not UTF-8 cannot be any printer's.
+    std::wstring printer_name;
+    if (WideFromUtf8(name, &printer_name) != kSuccess) return os_error::kNoSuchPrinter;
     HANDLE handle = nullptr;
-    if (!::OpenPrinterA(printer_name.data(), &handle, nullptr)) return LastOsError();
+    if (!::OpenPrinterW(printer_name.data(), &handle, nullptr)) return LastOsError();
     *printer = std::make_unique<WinspoolPrinter>(std::move(printer_name), handle);
     return kSuccess;
   }

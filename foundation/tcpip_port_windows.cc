@@ -1,18 +1,19 @@
 #include <windows.h>
 
 #include "foundation/tcpip_port.h"
+#include "foundation/wide_text.h"
 
 namespace {
 
-constexpr char kPortsKey[] =
-    "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\";
+constexpr wchar_t kPortsKey[] =
+    L"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\";
 constexpr DWORD kRawProtocol = 1;  // 2 is LPR
 
 // Owns an open registry key.
 class RegistryKey {
  public:
-  explicit RegistryKey(const std::string& path) {
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) {
+  explicit RegistryKey(const std::wstring& path) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) {
       key_ = nullptr;
     }
   }
@@ -23,19 +24,19 @@ class RegistryKey {
   RegistryKey& operator=(const RegistryKey&) = delete;
   bool ok() const { return key_ != nullptr; }
 
-  bool Number(const char* name, DWORD* value) const {
+  bool Number(const wchar_t* name, DWORD* value) const {
     DWORD size = sizeof *value;
-    return RegGetValueA(key_, nullptr, name, RRF_RT_REG_DWORD, nullptr, value, &size) ==
+    return RegGetValueW(key_, nullptr, name, RRF_RT_REG_DWORD, nullptr, value, &size) ==
            ERROR_SUCCESS;
   }
   // The text, "" when absent or not text.
-  std::string Text(const char* name) const {
-    char value[256];
+  std::string Text(const wchar_t* name) const {
+    wchar_t value[256];
     DWORD size = sizeof value;
-    if (RegGetValueA(key_, nullptr, name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
+    if (RegGetValueW(key_, nullptr, name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
       return "";
     }
-    return value;
+    return Utf8FromWide(value);
   }
 
  private:
@@ -47,14 +48,16 @@ class RegistryKey {
 std::optional<TcpIpAddress> RawTcpIpPortAddress(const std::string& port_name) {
   // A backslash would reach into another key.
   if (port_name.empty() || port_name.find('\\') != std::string::npos) return std::nullopt;
-  const RegistryKey key(kPortsKey + port_name);
+  std::wstring wide_name;
+  if (WideFromUtf8(port_name, &wide_name) != kSuccess) return std::nullopt;
+  const RegistryKey key(kPortsKey + wide_name);
   DWORD protocol = 0, number = 0;
-  if (!key.ok() || !key.Number("Protocol", &protocol) || protocol != kRawProtocol ||
-      !key.Number("PortNumber", &number) || number == 0 || number > 0xFFFF) {
+  if (!key.ok() || !key.Number(L"Protocol", &protocol) || protocol != kRawProtocol ||
+      !key.Number(L"PortNumber", &number) || number == 0 || number > 0xFFFF) {
     return std::nullopt;
   }
-  TcpIpAddress address{key.Text("HostName"), static_cast<std::uint16_t>(number)};
-  if (address.host.empty()) address.host = key.Text("IPAddress");
+  TcpIpAddress address{key.Text(L"HostName"), static_cast<std::uint16_t>(number)};
+  if (address.host.empty()) address.host = key.Text(L"IPAddress");
   if (address.host.empty()) return std::nullopt;
   return address;
 }

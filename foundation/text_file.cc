@@ -32,7 +32,7 @@ ResultCode OpenRegularFile(const std::string& path, Fd* file, struct stat* st) {
 }
 }  // namespace
 
-ResultCode ReadTextFile(const std::string& path, std::string* out) {
+ResultCode ReadTextFile(const std::string& path, std::string* out, const FileHeadCheck& check) {
   out->clear();
   Fd file{-1};
   struct stat st {};
@@ -48,5 +48,5 @@ ResultCode ReadTextFile(const std::string& path, std::string* out) {
           return kSuccess;
         }
       },
-      out);
+      out, check);
 }

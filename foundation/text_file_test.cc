@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -53,4 +54,39 @@ TEST(ReadWhole, MemoryThatCannotBeHadIsThePlatformsError) {
                 &out),
             os_error::kNoMemory);
   EXPECT_FALSE(read);
+}
+
+TEST(ReadTextFile, AHeadCheckJudgesTheFirstBytesAndTheSizeBeforeTheRestIsRead) {
+  TempDir dir;
+  const std::string bytes = std::string(100, 'a') + "end";
+  WriteFileOrDie(dir.File("f"), bytes);
+  WriteFileOrDie(dir.File("short"), "abc");
+  std::string seen_head;
+  std::uint64_t seen_size = 0;
+  auto accept = [&](std::string_view head, std::uint64_t size) {
+    seen_head = head;
+    seen_size = size;
+    return kSuccess;
+  };
+  std::string out;
+  ASSERT_EQ(ReadTextFile(dir.File("f"), &out, accept), kSuccess);
+  EXPECT_EQ(out, bytes);
+  EXPECT_EQ(seen_head, bytes.substr(0, kFileHeadSize));
+  EXPECT_EQ(seen_size, bytes.size());
+  ASSERT_EQ(ReadTextFile(dir.File("short"), &out, accept), kSuccess);
+  EXPECT_EQ(out, "abc");
+  EXPECT_EQ(seen_head, "abc");
+
+  // A refusal is returned as it is, with nothing kept; a 3 GiB file costs only its head.
+  WriteFileOrDie(dir.File("huge"), "BM");
+  ASSERT_EQ(truncate(dir.File("huge").c_str(), std::int64_t{3} << 30), 0);
+  auto refuse = [&](std::string_view head, std::uint64_t size) {
+    seen_head = head;
+    seen_size = size;
+    return ResultCode{8};
+  };
+  EXPECT_EQ(ReadTextFile(dir.File("huge"), &out, refuse), 8u);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(seen_head, std::string("BM") + std::string(kFileHeadSize - 2, '\0'));
+  EXPECT_EQ(seen_size, std::uint64_t{3} << 30);
 }

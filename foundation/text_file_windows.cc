@@ -5,6 +5,7 @@
 #include "foundation/os_errors.h"
 #include "foundation/read_whole.h"
 #include "foundation/text_file.h"
+#include "foundation/wide_text.h"
 
 namespace {
 struct FileHandle {
@@ -15,9 +16,11 @@ struct FileHandle {
 };
 }  // namespace
 
-ResultCode ReadTextFile(const std::string& path, std::string* out) {
+ResultCode ReadTextFile(const std::string& path, std::string* out, const FileHeadCheck& check) {
   out->clear();
-  FileHandle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  std::wstring name;
+  if (ResultCode rc = FilePathFromUtf8(path, &name); rc != kSuccess) return rc;
+  FileHandle file{CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (file.handle == INVALID_HANDLE_VALUE) return LastOsError();
   // A pipe or a device (NUL, CON, a COM port) may never end or may wait for its peer: only
@@ -34,5 +37,5 @@ ResultCode ReadTextFile(const std::string& path, std::string* out) {
         *got = read;
         return kSuccess;
       },
-      out);
+      out, check);
 }

@@ -13,6 +13,7 @@
 #include "labelsvc/dymo_output.h"
 #include "labelsvc/printer_maintenance.h"
 #include "labelsvc/result_codes.h"
+#include "labelsvc/test_bitmaps.h"
 #include "tests/fake_serial_ports.h"
 #include "tests/fake_spooler.h"
 #include "tests/test_paths.h"
@@ -166,6 +167,33 @@ TEST_F(LabelServiceTest, RequestOutcomes) {
     EXPECT_EQ(Send(c.request), c.reply) << c.request;
     EXPECT_EQ(NewJobs().size(), c.jobs) << c.request;
   }
+}
+
+// A picture whose file is far larger than its header's picture is refused before it is
+// read: a 3 GiB file is never taken into memory (which failed as "Unknown error").
+TEST_F(LabelServiceTest, PictureFilesLargerThanTheirPictureAreRefusedUnread) {
+  const std::string small_bmp = MakeMonoBmp(10, 10, {});
+  const std::string png_head("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x0A\0\0\0\x0A\x08\x00", 26);
+  const std::string heads[] = {small_bmp, std::string("\x89PNG\r\n\x1A\n", 8), png_head};
+  WriteFileOrDie(dir_.File("pic.xml"),
+                 "<label unit=\"mm\" width=\"50\" height=\"30\"><pic id=\"logo\"/></label>");
+  for (const std::string& head : heads) {
+    WriteFileOrDie(dir_.File("huge.bmp"), head);
+    ASSERT_EQ(truncate(dir_.File("huge.bmp").c_str(), std::int64_t{3} << 30), 0);
+    EXPECT_EQ(
+        Send("{\"printerName\":\"Zebra\",\"template\":\"" + dir_.File("pic.xml") +
+             "\",\"print\":\"1\",\"name\":\"logo\",\"value\":\"" + dir_.File("huge.bmp") + "\"}"),
+        Reply("Error: 0x10016 Invalid argument"))
+        << head.size();
+    EXPECT_TRUE(NewJobs().empty());
+  }
+  // The same picture with a little more after it than its pixels prints.
+  WriteFileOrDie(dir_.File("tail.bmp"), small_bmp + std::string(1000, '\0'));
+  EXPECT_EQ(
+      Send("{\"printerName\":\"Zebra\",\"template\":\"" + dir_.File("pic.xml") +
+           "\",\"print\":\"1\",\"name\":\"logo\",\"value\":\"" + dir_.File("tail.bmp") + "\"}"),
+      kSuccessReply);
+  EXPECT_EQ(NewJobs().size(), 1u);
 }
 
 TEST_F(LabelServiceTest, TwoObjectsOnOneLineGetTwoReplies) {

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "tests/test_paths.h"
 
 namespace {
@@ -112,6 +116,74 @@ TEST_F(DymoLabelBuilderTest, TurnedBarcodeHangsFromTheTemplatePoint) {
   EXPECT_NEAR(box.right, 599, 2);
   EXPECT_NEAR(box.top, 100, 2);
   EXPECT_NEAR(box.right - box.left + 1, 180, 2);  // the bar height across
+}
+
+// The library as the measurement always drew with it: every drawing of the whole label.
+// Drawn on a target whose row length changes with each call, which the library has no
+// earlier drawing of.
+int (*g_draw_label)(const LabelsDrawTarget*) = nullptr;
+int DrawLabelInFull(const LabelsDrawTarget* target) {
+  static int call = 0;
+  const int stride = target->width + 1 + (++call % 2);
+  std::vector<uint32_t> pixels(static_cast<std::size_t>(stride) * target->height);
+  for (int y = 0; y < target->height; ++y) {
+    std::copy_n(target->pixels + y * (target->stride_bytes / 4), target->width,
+                pixels.data() + y * stride);
+  }
+  const LabelsDrawTarget full{pixels.data(), target->width, target->height, stride * 4};
+  const int result = g_draw_label(&full);
+  for (int y = 0; y < target->height; ++y) {
+    std::copy_n(pixels.data() + y * stride, target->width,
+                target->pixels + y * (target->stride_bytes / 4));
+  }
+  return result;
+}
+
+// Where the builder put each object: the sizes it measured decide it.
+std::vector<std::string> g_placed;
+int (*g_add_object)(const char*, const char*, LabelsRect, int, const void*) = nullptr;
+int RecordAddObject(const char* kind, const char* name, LabelsRect p, int angle,
+                    const void* record) {
+  g_placed.push_back(std::string(kind) + " " + name + " " + std::to_string(p.x) + "," +
+                     std::to_string(p.y) + " " + std::to_string(p.width) + "x" +
+                     std::to_string(p.height) + " " + std::to_string(angle));
+  return g_add_object(kind, name, p, angle, record);
+}
+
+TEST_F(DymoLabelBuilderTest, ManyTurnedTextsMeasureAsWhenTheWholeLabelIsDrawnEachTime) {
+  g_draw_label = sdk_.DrawLabel;
+  g_add_object = sdk_.AddObject;
+  DymoSdk full_sdk = sdk_;
+  full_sdk.DrawLabel = DrawLabelInFull;
+  std::vector<std::string> placed[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    DymoSdk sdk = pass == 0 ? full_sdk : sdk_;
+    sdk.AddObject = RecordAddObject;
+    g_placed.clear();
+    DymoLabelBuilder builder(sdk);
+    uint32_t width = 5040, height = 2880;
+    builder.Prepare(dir_.path(), &width, &height);
+    builder.AddRectangle(40, 40, 5000, 2840);
+    // Turned, upside-down and inverse texts and turned barcodes; the first ones lie at the
+    // origin, where each later one is measured, so the measurements see them.
+    for (int i = 0; i < 60; ++i) {
+      const uint32_t x = i < 6 ? 30 * i : 300 + (i % 12) * 390;
+      const uint32_t y = i < 6 ? 20 * i : 400 + (i / 12) * 480;
+      if (i % 10 == 9) {
+        builder.AddBarcode({std::to_string(10000 + i), "2", x, y, 14, 300, "123"[i % 3], 'N'});
+        continue;
+      }
+      builder.AddText({"t" + std::to_string(i), "Price " + std::to_string(i) + ",95",
+                       i % 2 ? "DejaVu Sans 9" : "DejaVu Sans Bold 12", x, y, "1230"[i % 4],
+                       i % 7 == 3 ? 'R' : 'N'});
+    }
+    placed[pass] = g_placed;
+  }
+  EXPECT_EQ(placed[1], placed[0]);
+  const auto measured = std::count_if(placed[1].begin(), placed[1].end(), [](const std::string& p) {
+    return p.find(" Temp123 ") != std::string::npos;
+  });
+  EXPECT_EQ(measured, 50);  // all but the upright texts that are not inverse
 }
 
 }  // namespace

@@ -2,15 +2,19 @@
 // reach a fake network printer, the printer list, and the status of serial and USB printers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
+#include <tuple>
 
+#include "foundation/test_pictures.h"
 #include "labelsvc/test_bitmaps.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
 #include "tests/pty_ports.h"
 #include "tests/service_process.h"
 #include "tests/test_paths.h"
+#include "tests/till_names.h"
 #include "tests/windows_target.h"
 
 namespace {
@@ -129,8 +133,38 @@ TEST_F(LabelCupsTest, PictureReachesThePrinterUnchanged) {
                         "LW0,0,0,8\r\nGW1,2,2,2,\x00\x0D\x0A\xFF\r\nP1\r\n"s));
 }
 
+// PNG is decoded by a different library on each platform (cairo's reader, the Windows
+// Imaging Component) to the grey levels the shared BMP decoder gives, so a picture sends the
+// same GW dots as a PNG as it does as a BMP: black and white by threshold, grey by dither.
+TEST_F(LabelCupsTest, PngPictureSendsTheDotsOfTheSameBmp) {
+  WriteFileOrDie(dir_.File("pic.xml"),
+                 "<label unit=\"dot\" width=\"16\" height=\"8\">"
+                 "<pic id=\"logo\" x=\"0\" y=\"0\"/></label>");
+  const TestPixels mono = TestPixels::FromRows(
+      {"1111000011110000", "0000111100001111", "1100110011001100", "0011001100110011"});
+  const TestPixels grey = TestPixels::FromRows(
+      {"1aceg0ikmoqsuwy0", "0ywusqomkigeca10", "kkkkkkkkkkkkkkkk", "fpfpfpfpfpfpfpfp"});
+  auto print = [&](const std::string& file, const std::string& bytes) {
+    WriteFileOrDie(dir_.File(file), bytes);
+    EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("pic.xml"),
+                               ",\"name\":\"logo\",\"value\":\"" + dir_.File(file) + "\"")),
+              kSuccessReply)
+        << file;
+    return zebra_->WaitJob();
+  };
+  for (const auto& [name, pixels, bits] :
+       {std::tuple{"mono", mono, 1}, std::tuple{"grey", grey, 8}}) {
+    const std::string from_bmp = print(std::string(name) + ".bmp", EncodeBmp(pixels, bits));
+    EXPECT_NE(from_bmp.find("GW0,0,2,4,"), std::string::npos) << name << ": " << from_bmp;
+    EXPECT_EQ(print(std::string(name) + ".png", EncodePng(pixels)), from_bmp) << name;
+  }
+}
+
 TEST_F(LabelCupsTest, BadTemplatesAndPicturesSendNothing) {
   WriteFileOrDie(dir_.File("short.bmp"), MakeMonoBmp(64, 64, {}).substr(0, 300));
+  // A 10 x 10 picture's header on a 3 GiB file: refused before it is read.
+  WriteFileOrDie(dir_.File("huge.bmp"), MakeMonoBmp(10, 10, {}));
+  ASSERT_EQ(truncate(dir_.File("huge.bmp").c_str(), std::int64_t{3} << 30), 0);
   struct Case {
     std::string body;
     std::string reply;
@@ -143,6 +177,8 @@ TEST_F(LabelCupsTest, BadTemplatesAndPicturesSendNothing) {
            dir_.File("none.bmp") + "\"/>",
        "Error: 0x000D7 Pic not found"},
       {"<label unit=\"mm\" width=\"50\" height=\"30\"><pic id=\"" + dir_.File("short.bmp") + "\"/>",
+       ByPlatform("Error: 0x10016 Invalid argument", "Error: 0x10057 Invalid parameter.")},
+      {"<label unit=\"mm\" width=\"50\" height=\"30\"><pic id=\"" + dir_.File("huge.bmp") + "\"/>",
        ByPlatform("Error: 0x10016 Invalid argument", "Error: 0x10057 Invalid parameter.")},
       {"<label unit=\"mm\" width=\"50\" height=\"30\"><text id=\"a\" x=\"-1\"/>",
        "Error: 0x000D1 Bad XML format"},
@@ -187,6 +223,32 @@ TEST_F(LabelCupsTest, FifoTemplatesAndPicturesAreRefusedWithoutBlocking) {
   // Nothing went out before the next job.
   EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("label.xml"))), kSuccessReply);
   EXPECT_EQ(zebra_->WaitJob(), PlainLabelJob());
+}
+
+// The till's names (tests/till_names.h) as a template's and a picture's file names: each is
+// read as the file of that name. A name whose path would pass the request's 255-character
+// value is left out (refused as bad JSON on both builds).
+TEST_F(LabelCupsTest, TillNamesAreTemplatesAndPicturesOfTheirOwn) {
+  const std::string templates = dir_.File("t");
+  const std::string pictures = dir_.File("p");
+  ASSERT_EQ(mkdir(templates.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(pictures.c_str(), 0755), 0);
+  const std::string job =
+      "N\r\nI8,A,001\r\nR0,0\r\nq8\r\nrN\r\nS2\r\nD7\r\nZB\r\nJF\r\nO\r\nf100\r\n"
+      "LW0,0,0,8\r\nGW1,2,2,2,\x00\x0D\x0A\xFF\r\nP1\r\n"s;
+  for (const std::string& name : TillFileNames()) {
+    if (pictures.size() + 1 + name.size() > 255) continue;
+    WriteFileOrDie(templates + "/" + name,
+                   "<label unit=\"dot\" width=\"8\" height=\"8\">"
+                   "<pic id=\"logo\" x=\"1\" y=\"2\"/></label>");
+    WriteFileOrDie(pictures + "/" + name,
+                   MakeMonoBmp(10, 2, {std::string("\x00\x0D", 2), std::string("\x0A\xFF", 2)}));
+    EXPECT_EQ(Ask(PrintRequest("LabelZebra", templates + "/" + name,
+                               ",\"name\":\"logo\",\"value\":\"" + pictures + "/" + name + "\"")),
+              kSuccessReply)
+        << name;
+    EXPECT_EQ(zebra_->WaitJob(), job) << name;
+  }
 }
 
 TEST_F(LabelCupsTest, ControlBytesAndBareQuotesInDataSendNothing) {

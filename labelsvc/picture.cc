@@ -4,7 +4,7 @@
 
 #include "foundation/halftone.h"
 #include "foundation/os_errors.h"
-#include "foundation/text_file.h"
+#include "foundation/picture_file.h"
 #include "labelsvc/result_codes.h"
 
 ResultCode ParseMonoBitmap(std::string_view file, BmpLayout* bitmap) {
@@ -67,7 +67,7 @@ ResultCode DecodeAndAppend(std::string_view file, Epl2Job* job, std::uint32_t* w
 ResultCode LoadPicture(const std::string& path, Epl2Job* job, std::uint32_t* width,
                        std::uint32_t* height) {
   std::string file;
-  ResultCode rc = ReadTextFile(path, &file);
+  ResultCode rc = ReadPictureFile(path, &file, os_error::kInvalidArgument);
   if (os_error::IsFileNotFound(rc)) return labelsvc::kPicNotFound;
   if (rc == os_error::kNoMemory) return labelsvc::kNoMemoryForFile;
   if (rc != kSuccess) return rc;

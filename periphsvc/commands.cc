@@ -186,6 +186,7 @@ class RequestPairs final : public PairHandler {
   void HandleElement();
   ResultCode PrintElement(DeviceRecord& device) POS_REQUIRES(device.mutex);
   void AppendDeviceList();
+  void CutAndKick();
   std::string DrawerState();
 
   CommandDispatcher& dispatcher_;
@@ -402,13 +403,8 @@ ResultCode RequestPairs::PrintElement(DeviceRecord& device) {
 }
 
 void RequestPairs::FinishRequest() {
-  {
-    DeviceRecord& device = Current();
-    MutexLock lock(device.mutex);
-    if (request_.cut) (void)dispatcher_.printer_.CutPaper(device);
-    if (request_.drawer) (void)dispatcher_.printer_.KickDrawer(device, 1);
-    if (request_.drawer2) (void)dispatcher_.printer_.KickDrawer(device, 2);
-  }
+  // Only a request with a flag reaches the current device (and so waits for the table).
+  if (request_.cut || request_.drawer || request_.drawer2) CutAndKick();
   switch (request_.action->end_work) {
     case EndWork::kDeviceList:
       dispatcher_.connections_.RefreshDevices();
@@ -423,6 +419,18 @@ void RequestPairs::FinishRequest() {
     }
     case EndWork::kNone: break;
   }
+}
+
+// Cut and drawer pulses are receipt printer commands: a customer display (the current
+// device after a claim or a write) would show their bytes. A port device gets them only
+// when this request sent it a receipt job, as a receipt printer on a serial port.
+void RequestPairs::CutAndKick() {
+  DeviceRecord& device = Current();
+  MutexLock lock(device.mutex);
+  if (device.kind != DeviceKind::kSpoolerPrinter && !request_.job_started) return;
+  if (request_.cut) (void)dispatcher_.printer_.CutPaper(device);
+  if (request_.drawer) (void)dispatcher_.printer_.KickDrawer(device, 1);
+  if (request_.drawer2) (void)dispatcher_.printer_.KickDrawer(device, 2);
 }
 
 // Only a device this request named is asked; without one the drawer is unknown.

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -168,6 +169,43 @@ TEST_F(ServiceTest, DeviceListKeepsClaimedDevicesAndReusesStaleSlots) {
   }
 }
 
+TEST_F(ServiceTest, AFullTableKeepsItsDevicesAndLeavesTheNewcomerOut) {
+  // With Kitchen, Till and COM3, 61 more printers fill the table's 64 records.
+  std::string entries =
+      "{\"name\":\"Kitchen\",\"type\":\"POSPrinter\",\"desc\":\"EPSON TM-T20\","
+      "\"claimed\":false,\"state\":\"ready\"},"
+      "{\"name\":\"Till\",\"type\":\"POSPrinter\",\"desc\":\"Star\","
+      "\"claimed\":false,\"state\":\"ready\"},"
+      "{\"name\":\"COM3\",\"type\":\"LineDisplay\",\"desc\":\"Customer Display \","
+      "\"claimed\":false}";
+  for (int i = 0; i < 61; ++i) {
+    const std::string name = (i < 10 ? "P0" : "P") + std::to_string(i);
+    spooler_.AddPrinter({name, "", "Star", 0, 0});
+    entries += ",{\"name\":\"" + name +
+               "\",\"type\":\"POSPrinter\",\"desc\":\"Star\",\"claimed\":false,"
+               "\"state\":\"ready\"}";
+  }
+  const std::string list =
+      "{\"status\":\"success\",\"devices\":[" + entries + "],\"mid\":\"g\"}\r\n";
+  ASSERT_EQ(Ask("{\"action\":\"getDevices\",\"mid\":\"g\"}"), list);
+  ASSERT_EQ(table_.count(), DeviceTable::kCapacity);
+  // A newcomer whose name sorts first finds no slot: the listed devices stay as they are.
+  spooler_.AddPrinter({"A0", "", "Star", 0, 0});
+  EXPECT_EQ(Ask("{\"action\":\"getDevices\",\"mid\":\"g\"}"), list);
+  EXPECT_EQ(Ask("{\"action\":\"getDevices\",\"mid\":\"g\"}"), list);
+  // Nor does it take the slot of a listed printer that two failed listings left stale.
+  spooler_.FailCall(1, OsError(EIO));
+  connections_.RefreshDevices();
+  spooler_.FailCall(1, OsError(EIO));
+  connections_.RefreshDevices();
+  EXPECT_EQ(Ask("{\"action\":\"getDevices\",\"mid\":\"g\"}"), list);
+  // The last printer is still usable; the newcomer is not known.
+  EXPECT_EQ(Ask("{\"action\":\"drawerOpen\",\"devices\":\"P60\",\"mid\":\"d\"}"),
+            "{\"status\":\"success\",\"mid\":\"d\"}\r\n");
+  EXPECT_EQ(Ask("{\"action\":\"drawerOpen\",\"devices\":\"A0\",\"mid\":\"d\"}"),
+            "{\"status\": \"Error: 0x0000A Unknown device\",\"mid\":\"d\"}\r\n");
+}
+
 TEST_F(ServiceTest, ReceiptJobCarriesInitBytesElementsCutAndDrawer) {
   EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Kitchen\",\"data\":["
                 "{\"type\":\"text\",\"text\":\"Hi\",\"bold\":true},{\"type\":\"blank\"},"
@@ -219,6 +257,34 @@ TEST_F(ServiceTest, FailedElementStopsTheReceiptAndStillEndsTheJob) {
   EXPECT_EQ(Ask("{\"devices\":\"Till\",\"action\":\"receiptPrint\",\"mid\":\"k\"}"),
             "{\"status\":\"success\",\"mid\":\"k\"}\r\n");
   EXPECT_EQ(spooler_.ended_jobs().size(), 2u);
+}
+
+// A picture whose file is far larger than its header's picture is refused before it is
+// read: a 3 GiB file is never taken into memory (which failed as "Unknown error").
+TEST_F(ServiceTest, PictureFilesLargerThanTheirPictureAreRefusedUnread) {
+  std::string small_bmp = "BM";
+  for (std::uint32_t v : {62u + 40, 0u, 62u, 40u, 10u, 10u}) {
+    for (int i = 0; i < 4; ++i) small_bmp += static_cast<char>(v >> (8 * i));
+  }
+  small_bmp += std::string("\x01\x00\x01\x00", 4) + std::string(24, '\0');  // 1 bit, BI_RGB
+  small_bmp += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8) + std::string(40, '\0');
+  const std::string png_head("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x0A\0\0\0\x0A\x08\x00", 26);
+  const std::string heads[] = {small_bmp, std::string("\x89PNG\r\n\x1A\n", 8), png_head};
+  for (const std::string& head : heads) {
+    WriteFileOrDie(dir_.File("huge.bmp"), head);
+    ASSERT_EQ(truncate(dir_.File("huge.bmp").c_str(), std::int64_t{3} << 30), 0);
+    EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Till\",\"data\":["
+                  "{\"type\":\"img\",\"img\":\"" +
+                  dir_.File("huge.bmp") + "\"}],\"mid\":\"h\"}"),
+              "{\"status\": \"Error: 0x00008 Cannot open bitmap file.\",\"mid\":\"h\"}\r\n")
+        << head.size();
+  }
+  // The same picture with a little more after it than its pixels prints.
+  WriteFileOrDie(dir_.File("tail.bmp"), small_bmp + std::string(1000, '\0'));
+  EXPECT_EQ(Ask("{\"action\":\"receiptPrint\",\"devices\":\"Till\",\"data\":["
+                "{\"type\":\"img\",\"img\":\"" +
+                dir_.File("tail.bmp") + "\"}],\"mid\":\"t\"}"),
+            "{\"status\":\"success\",\"mid\":\"t\"}\r\n");
 }
 
 TEST_F(ServiceTest, DisplayWriteClearAndScrollRows) {
@@ -360,6 +426,32 @@ TEST(StartupEnumerationTest, OnlyRequestsThatReachADeviceWaitForIt) {
       AskService(service, "{\"action\":\"drawerState\",\"devices\":\"Kitchen\",\"mid\":\"2\"}"),
       "{\"status\":\"success\",\"state\":\"unknown\",\"mid\":\"2\"}\r\n");
   EXPECT_TRUE(slow_server.listed_after_release()) << "the first reply waited for the listing";
+}
+
+// Neither a request that reaches no device nor the end of the service waits for a start-up
+// enumeration that the print server holds.
+TEST(StartupEnumerationTest, NoDeviceNoWaitAndTheEndDoesNotWaitEither) {
+  TempDir dir;
+  FakeSpooler spooler;
+  spooler.AddPrinter({"Kitchen", "", "EPSON TM-T20", 800, 180});
+  HeldListingSpooler slow_server(spooler);
+  FakeSerialPorts ports;
+  DeviceTable table;
+  FakeConnector connector;
+  DeviceConnections connections{table, slow_server, ports, connector, dir.path()};
+  CustomerDisplay display{connections};
+  ReplyWriter writer{-1};
+  CommandDispatcher service{connections, display, writer};
+
+  connections.StartRefreshingDevices();
+  EXPECT_EQ(AskService(service, "{\"action\":\"drawerState\",\"mid\":\"1\"}"),
+            "{\"status\":\"success\",\"state\":\"unknown\",\"mid\":\"1\"}\r\n");
+  EXPECT_EQ(AskService(service, "{\"action\":\"printerState\",\"mid\":\"2\"}"),
+            "{\"status\":\"success\",\"state\":\"\",\"mid\":\"2\"}\r\n");
+  display.StopWorkers();
+  slow_server.Release();
+  (void)connections.table();  // the enumeration's end
+  EXPECT_TRUE(slow_server.listed_after_release()) << "a reply or the end waited for the listing";
 }
 
 }  // namespace

@@ -98,6 +98,9 @@ ResultCode CustomerDisplay::StartScroll(std::size_t device, std::string_view tex
 
 void CustomerDisplay::StopWorkers() {
   stopping_ = true;
+  // Without workers there is nothing to wake; nor is the table looked at, so the end of the
+  // service does not wait for a start-up enumeration that a hung print server holds.
+  if (workers_.empty()) return;
   for (std::size_t device = 0; device < wake_.size(); ++device) {
     // Taking the lock orders the flag before a worker's next look at it.
     { MutexLock lock(connections_.table().at(device).mutex); }

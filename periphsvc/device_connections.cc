@@ -83,35 +83,42 @@ void DeviceConnections::AwaitStartupRefresh() {
 
 void DeviceConnections::Enumerate() {
   table_.MarkAllUnseen();
-  RefreshPrinters();
-  RefreshPorts();
-}
-
-void DeviceConnections::RefreshPrinters() {
-  std::vector<PrinterInfo> printers;
-  if (spooler_.ListPrinters(&printers) != kSuccess) return;
-  for (const PrinterInfo& info : printers) {
-    std::optional<std::size_t> index =
-        table_.RegisterDevice(info.name, info.driver_name, DeviceKind::kSpoolerPrinter,
-                              kPrinterType, Transport::kSpooler);
-    if (!index) return;  // table full: further devices stay unlisted
-    DeviceRecord& record = table_.at(*index);
-    record.printable_width =
-        PrintableWidth(info.paper_width_tenth_mm, info.resolution_dpi, info.driver_name);
+  std::vector<FoundDevice> found;
+  ListPrinters(&found);
+  ListPorts(&found);
+  // The devices the table holds are registered first: a newcomer must neither take the
+  // slot of one listed further down (a stale slot whose device is back) nor, when the table
+  // is full, end the listing before them. A newcomer finding no slot stays unlisted.
+  for (const bool known : {true, false}) {
+    for (const FoundDevice& device : found) {
+      if (table_.Knows(device.name, device.kind) != known) continue;
+      std::optional<std::size_t> index = table_.RegisterDevice(
+          device.name, device.description, device.kind, device.type, device.transport);
+      if (index) table_.at(*index).printable_width = device.printable_width;
+    }
   }
 }
 
-void DeviceConnections::RefreshPorts() {
+void DeviceConnections::ListPrinters(std::vector<FoundDevice>* found) {
+  std::vector<PrinterInfo> printers;
+  if (spooler_.ListPrinters(&printers) != kSuccess) return;
+  for (const PrinterInfo& info : printers) {
+    found->push_back(
+        {info.name, info.driver_name, DeviceKind::kSpoolerPrinter, kPrinterType,
+         Transport::kSpooler,
+         PrintableWidth(info.paper_width_tenth_mm, info.resolution_dpi, info.driver_name)});
+  }
+}
+
+void DeviceConnections::ListPorts(std::vector<FoundDevice>* found) {
   std::vector<PresentPort> present;
   if (ports_.ListPresent(&present) != kSuccess) return;
   for (const PresentPort& port : present) {
     std::string name;
     std::string description;
     if (!SplitFriendlyName(port.friendly_name, &name, &description)) continue;
-    std::optional<std::size_t> index = table_.RegisterDevice(
-        name, description, DeviceKind::kPortDevice, kDisplayType, Transport::kSerialPort);
-    if (!index) return;
-    table_.at(*index).printable_width = 0;
+    found->push_back({std::move(name), std::move(description), DeviceKind::kPortDevice,
+                      kDisplayType, Transport::kSerialPort, 0});
   }
 }
 

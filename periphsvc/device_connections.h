@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "foundation/result_code.h"
 #include "foundation/serial_port.h"
@@ -47,7 +48,8 @@ class DeviceConnections {
   DeviceTable& table();
 
   /// Enumerates spooler printers, then present serial ports, into the table. Failures
-  /// leave the affected devices unseen; nothing is reported.
+  /// leave the affected devices unseen; nothing is reported. When the table is full, the
+  /// devices it holds keep their records and a device new to it stays unlisted.
   void RefreshDevices();
   /// The start-up enumeration, on a thread of its own: asking the print server takes longer
   /// than a process start, and requests that name no device need not wait for it.
@@ -77,10 +79,20 @@ class DeviceConnections {
   [[nodiscard]] RealtimeAnswers AskPrinter(DeviceRecord& record) POS_REQUIRES(record.mutex);
 
  private:
+  // One device an enumeration found, before it is registered.
+  struct FoundDevice {
+    std::string name;
+    std::string description;
+    DeviceKind kind;
+    const char* type;
+    Transport transport;
+    std::uint16_t printable_width;
+  };
+
   void AwaitStartupRefresh();
   void Enumerate();
-  void RefreshPrinters();
-  void RefreshPorts();
+  void ListPrinters(std::vector<FoundDevice>* found);
+  void ListPorts(std::vector<FoundDevice>* found);
   ResultCode OpenPrinter(DeviceRecord& record) POS_REQUIRES(record.mutex);
   ResultCode OpenPort(DeviceRecord& record) POS_REQUIRES(record.mutex);
 

@@ -47,6 +47,15 @@ std::optional<std::size_t> DeviceTable::RegisterDevice(std::string_view name,
   return index;
 }
 
+bool DeviceTable::Knows(std::string_view name, DeviceKind kind) {
+  for (std::size_t i = 0; i < count_; ++i) {
+    DeviceRecord& record = records_[i];
+    MutexLock lock(record.mutex);
+    if (record.name == name && record.kind == kind) return true;
+  }
+  return false;
+}
+
 std::optional<std::size_t> DeviceTable::FindDevice(std::string_view name) {
   for (std::size_t i = 0; i < count_; ++i) {
     DeviceRecord& record = records_[i];

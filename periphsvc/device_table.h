@@ -73,6 +73,9 @@ class DeviceTable {
   std::optional<std::size_t> RegisterDevice(std::string_view name, std::string_view description,
                                             DeviceKind kind, std::string_view type,
                                             Transport transport);
+  /// True when a record holds `name` and `kind` (seen lately or not): RegisterDevice would
+  /// refresh it rather than take a slot.
+  [[nodiscard]] bool Knows(std::string_view name, DeviceKind kind);
   /// The first record named exactly `name` that the latest enumeration saw.
   [[nodiscard]] std::optional<std::size_t> FindDevice(std::string_view name);
 

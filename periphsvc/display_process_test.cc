@@ -92,6 +92,34 @@ TEST_F(DisplayProcessTest, ClaimedDisplayIsExclusive) {
   EXPECT_EQ(displays_[1].ReadUntilQuiet(), "\x1F\x24\x01\x01X");
 }
 
+// The current device stays the claimed display, but cut and drawer pulses are receipt
+// printer commands: requests naming no device send the display none of their bytes.
+TEST_F(DisplayProcessTest, CutAndDrawerNeverReachADisplay) {
+  ASSERT_EQ(Ask("{\"action\":\"claimDevices\",\"devices\":\"COM1\",\"mid\":\"c\"}"),
+            "{\"status\":\"success\",\"devices\":[{\"id\":\"COM1\",\"claimed\":true}],"
+            "\"mid\":\"c\"}\r\n");
+  const std::string flags = "\"cut\":true,\"drawer\":true,\"drawer2\":true,\"mid\":\"f\"}";
+  EXPECT_EQ(Ask("{\"action\":\"drawerState\"," + flags),
+            "{\"status\":\"success\",\"state\":\"unknown\",\"mid\":\"f\"}\r\n");
+  EXPECT_EQ(Ask("{\"action\":\"receiptPrint\"," + flags),
+            "{\"status\":\"success\",\"mid\":\"f\"}\r\n");
+  EXPECT_EQ(Ask("{\"action\":\"drawerOpen\"," + flags),
+            "{\"status\":\"success\",\"mid\":\"f\"}\r\n");
+  std::string list;
+  for (int com = 1; com <= 3; ++com) {
+    list += std::string(com > 1 ? "," : "") + "{\"name\":\"COM" + std::to_string(com) +
+            "\",\"type\":\"LineDisplay\",\"desc\":\"Communications Port \",\"claimed\":" +
+            (com == 1 ? "true" : "false") + "}";
+  }
+  EXPECT_EQ(Ask("{\"action\":\"getDevices\"," + flags),
+            "{\"status\":\"success\",\"devices\":[" + list + "],\"mid\":\"f\"}\r\n");
+  EXPECT_EQ(displays_[0].ReadUntilQuiet(), "");
+  // The display is still the current device: a clear naming none reaches it.
+  EXPECT_EQ(Ask("{\"action\":\"labelPrint\",\"clear\":true,\"mid\":\"x\"}"),
+            "{\"status\":\"success\",\"mid\":\"x\"}\r\n");
+  EXPECT_EQ(displays_[0].ReadUntilQuiet(), "\x0C");
+}
+
 // Everything that arrives within `wait`: bounded, so a display that never falls quiet
 // fails the test instead of hanging it.
 std::string Drain(PtyDevice& display, std::chrono::milliseconds wait = std::chrono::seconds(1)) {

@@ -11,8 +11,9 @@
 
 #include "periphsvc/network_link.h"
 
-// Network printers as data: each "host:port" answers its bytes one per request, in order;
-// an address without answers accepts and stays silent, one in `refused` refuses.
+// Network printers as data: each "host:port" answers its bytes one per request, in order
+// (a byte can be read once its request was sent); an address without answers accepts and
+// stays silent, one in `refused` refuses.
 struct FakeNetworkState {
   std::map<std::string, std::string> answers;
   std::set<std::string> refused;
@@ -26,11 +27,12 @@ class FakeNetworkLink final : public NetworkLink {
       : state_(state), address_(std::move(address)) {}
   ResultCode Send(std::string_view bytes) override {
     state_.sent += bytes;
+    ++requests_;
     return 0;
   }
   ResultCode ReceiveByte(std::chrono::milliseconds, std::uint8_t* byte) override {
     std::string& answers = state_.answers[address_];
-    if (next_ >= answers.size()) return OsError(ETIMEDOUT);
+    if (next_ >= answers.size() || next_ >= requests_) return OsError(ETIMEDOUT);
     *byte = static_cast<std::uint8_t>(answers[next_++]);
     return 0;
   }
@@ -38,6 +40,7 @@ class FakeNetworkLink final : public NetworkLink {
  private:
   FakeNetworkState& state_;
   std::string address_;
+  std::size_t requests_ = 0;  // requests sent so far: each lets one more byte arrive
   std::size_t next_ = 0;
 };
 

@@ -6,6 +6,13 @@ namespace rs = realtime_status;
 
 bool IsStatusAnswer(std::uint8_t byte) { return (byte & rs::kFixedMask) == rs::kFixedValue; }
 
+std::optional<std::uint8_t> ReadStatusAnswer(std::string_view arrived) {
+  if (arrived.size() != 1) return std::nullopt;
+  const auto byte = static_cast<std::uint8_t>(arrived.front());
+  if (!IsStatusAnswer(byte)) return std::nullopt;
+  return byte;
+}
+
 std::uint32_t ReportedStatusBits(const RealtimeAnswers& answers) {
   struct Flag {
     const std::optional<std::uint8_t>& answer;

@@ -30,10 +30,14 @@ inline constexpr std::uint8_t kPaperNearEnd = 0x0C;       // n = 4, bits 2 and 3
 inline constexpr std::uint8_t kPaperEnd = 0x60;           // n = 4, bits 5 and 6
 }  // namespace realtime_status
 
-/// How long a status exchange may wait; printer profiles may change both.
+/// How long a status exchange may wait; printer profiles may change connect and answer.
 struct StatusTimings {
   std::chrono::milliseconds connect{300};
   std::chrono::milliseconds answer{200};  // per request, from its sending
+  // How long the line must stay quiet: after the connection opens, before the first request
+  // (some printers greet with a status of their own), and after an answer's byte (a second
+  // byte makes the answer one not to believe).
+  std::chrono::milliseconds settle{20};
 };
 
 /// Which level of the drawer's signal (connector pin 3) means open: drawers differ.
@@ -57,6 +61,11 @@ struct RealtimeAnswers {
 
 /// True when `byte` carries the fixed bits of an answer to DLE EOT 1, 2 or 4.
 [[nodiscard]] bool IsStatusAnswer(std::uint8_t byte);
+
+/// The answer that the bytes which came back for one request make: that byte when exactly
+/// one came and it carries the fixed bits; nullopt for none, for several and for one without
+/// them.
+[[nodiscard]] std::optional<std::uint8_t> ReadStatusAnswer(std::string_view arrived);
 
 /// The printer_status bits the answers report: offline, door open (cover), paper out
 /// (paper end, or printing stopped by it), paper problem (near end), error. 0 without

@@ -22,6 +22,30 @@ TEST(RealtimeStatus, OnlyBytesWithTheFixedBitsAreAnswers) {
   }
 }
 
+TEST(RealtimeStatus, AnAnswerIsExactlyOneByteWithTheFixedBits) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string arrived;
+    std::optional<std::uint8_t> answer;
+  };
+  const Case cases[] = {
+      {"\x12"s, 0x12},
+      {"\x7E"s, 0x7E},
+      {""s, std::nullopt},
+      {"\x13"s, std::nullopt},      // XOFF
+      {"\x92"s, std::nullopt},      // bit 7 set
+      {"\x02"s, std::nullopt},      // bit 4 clear
+      {"\x12\x16"s, std::nullopt},  // two bytes: neither is believed
+      {"\x12\x12"s, std::nullopt},
+      {"\xFF\x12"s, std::nullopt},
+      {"\x12\x00\x00\x00"s, std::nullopt},  // an automatic status block
+      {"\x00"s, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadStatusAnswer(c.arrived), c.answer) << testing::PrintToString(c.arrived);
+  }
+}
+
 TEST(RealtimeStatus, AnswersToStatusBits) {
   struct Case {
     RealtimeAnswers answers;

@@ -1,7 +1,8 @@
 #include "periphsvc/receipt_printer.h"
 
 #include "foundation/os_errors.h"
-#include "foundation/text_file.h"
+#include "foundation/picture_file.h"
+#include "periphsvc/bitmap_raster.h"
 #include "periphsvc/escpos_format.h"
 #include "periphsvc/result_codes.h"
 
@@ -17,7 +18,7 @@ ResultCode ReceiptPrinter::PrintBlank(DeviceRecord& record) {
 ResultCode ReceiptPrinter::PrintImage(DeviceRecord& record, const std::string& path,
                                       std::int32_t percent, Alignment alignment) {
   std::string file;
-  ResultCode result = ReadTextFile(path, &file);
+  ResultCode result = ReadPictureFile(path, &file, kBadBitmap);
   if (result == os_error::kNoMemory) return periphsvc::kNoMemory;
   if (result != kSuccess) return result;
   std::string bytes;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "foundation/test_pictures.h"
@@ -16,6 +17,7 @@
 #include "tests/pty_ports.h"
 #include "tests/service_process.h"
 #include "tests/test_paths.h"
+#include "tests/till_names.h"
 #include "tests/windows_target.h"
 
 namespace {
@@ -210,6 +212,51 @@ TEST_F(ReceiptProcessTest, ImagesAreScaledToThePrintableWidth) {
   EXPECT_EQ(
       Print("Kitchen", kEpsonInit, "{\"type\":\"img\",\"img\":\"wide.png\",\"align\":\"center\"}"),
       scaled);
+}
+
+// PNG is decoded by a different library on each platform (cairo's reader, the Windows
+// Imaging Component) to the grey levels the shared BMP decoder gives, so a logo prints the
+// same dots as a PNG as it does as a BMP: black and white by threshold, grey by dither.
+TEST_F(ReceiptProcessTest, PngPrintsTheDotsOfTheSameBmp) {
+  AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
+  StartService();
+  const TestPixels mono = TestPixels::FromRows(
+      {"1111000011110000", "0000111100001111", "1100110011001100", "0011001100110011"});
+  const TestPixels grey = TestPixels::FromRows(
+      {"1aceg0ikmoqsuwy0", "0ywusqomkigeca10", "kkkkkkkkkkkkkkkk", "fpfpfpfpfpfpfpfp"});
+  for (const auto& [name, pixels, bits] :
+       {std::tuple{"mono", mono, 1}, std::tuple{"grey", grey, 8}}) {
+    const std::string stem = work_.File(name);
+    WriteFileOrDie(stem + ".bmp", EncodeBmp(pixels, bits));
+    WriteFileOrDie(stem + ".png", EncodePng(pixels));
+    const std::string from_bmp = Print(
+        "Kitchen", kEpsonInit, "{\"type\":\"img\",\"img\":\"" + std::string(name) + ".bmp\"}");
+    EXPECT_NE(from_bmp.find("\x1D\x76\x30"), std::string::npos) << name;
+    EXPECT_EQ(Print("Kitchen", kEpsonInit,
+                    "{\"type\":\"img\",\"img\":\"" + std::string(name) + ".png\"}"),
+              from_bmp)
+        << name;
+  }
+}
+
+// The till's names (tests/till_names.h) as pictures beside the service, named relative to
+// its folder: each is read as the file of that name. A "Generic" printer prints a picture
+// unscaled, and wine names the driver after the queue, so both builds send the same bytes.
+TEST_F(ReceiptProcessTest, TillNamesArePicturesOfTheirOwn) {
+  AddPrinter("Generic", "Generic Text Receipt Printer");
+  StartService();
+  const std::string picture = "\x1B\x61\x00\x1D\x76\x30\x30\x02\x00\x02\x00\x80\x40\xFF\xC0"s;
+  // One receipt with every picture: one job, each picture's bytes in turn.
+  std::string elements;
+  std::string expected;
+  for (const std::string& name : TillFileNames()) {
+    WriteFileOrDie(work_.File(name), Bmp({"1000000001", "1111111111"}));
+    if (!elements.empty()) elements += ",";
+    elements += "{\"type\":\"img\",\"img\":\"" + name + "\"}";
+    expected += picture;
+  }
+  EXPECT_EQ(Print("Generic", TestingWindowsPrograms() ? kEpsonInit : kDefaultInit, elements),
+            expected);
 }
 
 TEST_F(ReceiptProcessTest, AFifoAsImageIsRefusedWithoutBlocking) {
@@ -419,6 +466,43 @@ TEST_F(ReceiptProcessTest, TheDeviceListFollowsThePrintServer) {
             "\"mid\":\"r\"}\r\n");
   EXPECT_EQ(Ask(list), reply({Entry("Charlie", false, "ready"), Entry("Bravo", false, "ready"),
                               Entry("Delta", false, "ready")}));
+}
+
+// A print server that hangs (stopped: its socket still takes connections, nothing answers)
+// holds a listing or a printer query for the spooler's wait only, and a request that
+// reaches no device not at all; the service ends when its input does, whatever its
+// start-up enumeration is doing. The replies are those of a server that is down.
+TEST_F(ReceiptProcessTest, AHungPrintServerHoldsNothingForLong) {
+  if (TestingWindowsPrograms()) GTEST_SKIP() << "winspool's waits are not the service's";
+  AddPrinter("Kitchen", "Star TSP100");
+  StartService();
+  const std::string list = "{\"action\":\"getDevices\",\"mid\":\"g\"}";
+  ASSERT_EQ(Ask(list), "{\"status\":\"success\",\"devices\":[" + Entry("Kitchen", false, "ready") +
+                           "],\"mid\":\"g\"}\r\n");
+  cups_.Hang();
+  // Well below libcups' own 60 s per wait, well above the spooler's.
+  const auto ask = [&](ServiceProcess& service, const std::string& request) {
+    service.Write(request + "\r\n");
+    return service.ReadLine(std::chrono::seconds(30));
+  };
+  EXPECT_EQ(ask(*service_, "{\"action\":\"drawerState\",\"mid\":\"d\"}"),
+            "{\"status\":\"success\",\"state\":\"unknown\",\"mid\":\"d\"}\r\n");
+  EXPECT_EQ(ask(*service_, "{\"action\":\"printerState\",\"devices\":\"Kitchen\",\"mid\":\"s\"}"),
+            "{\"status\": \"Error: 0x1006E Connection timed out\",\"mid\":\"s\"}\r\n");
+  EXPECT_EQ(ask(*service_, list), "{\"status\":\"success\",\"devices\":[],\"mid\":\"g\"}\r\n");
+  service_->CloseInput();
+  EXPECT_EQ(service_->WaitExit(std::chrono::seconds(30)), 0);
+  // Started while the server hangs: its start-up enumeration waits on the server.
+  StartService();
+  EXPECT_EQ(ask(*service_, "{\"action\":\"drawerState\",\"mid\":\"d\"}"),
+            "{\"status\":\"success\",\"state\":\"unknown\",\"mid\":\"d\"}\r\n");
+  service_->CloseInput();
+  EXPECT_EQ(service_->WaitExit(std::chrono::seconds(30)), 0);
+  StartService();
+  EXPECT_EQ(ask(*service_, list), "{\"status\":\"success\",\"devices\":[],\"mid\":\"g\"}\r\n");
+  cups_.Resume();
+  EXPECT_EQ(Ask(list), "{\"status\":\"success\",\"devices\":[" + Entry("Kitchen", false, "ready") +
+                           "],\"mid\":\"g\"}\r\n");
 }
 
 }  // namespace

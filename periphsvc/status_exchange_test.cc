@@ -16,8 +16,10 @@ using namespace std::string_literals;
 using std::chrono::milliseconds;
 
 const std::string kThreeRequests = "\x10\x04\x01\x10\x04\x02\x10\x04\x04"s;
-// Short waits keep the silent cases quick; the printer answers at once when it answers.
+// Short waits keep the silent cases quick. Where the printer answers, the wait ends with its
+// answer, so a long one costs nothing and keeps a busy machine from failing the case.
 const StatusTimings kTimings{milliseconds(300), milliseconds(100)};
+const StatusTimings kAnsweredTimings{milliseconds(5000), milliseconds(5000)};
 
 std::string Bytes(const RealtimeAnswers& a) {
   std::string bytes;
@@ -29,9 +31,9 @@ std::string Bytes(const RealtimeAnswers& a) {
 
 class StatusExchangeTest : public ::testing::Test {
  protected:
-  RealtimeAnswers Ask() {
+  RealtimeAnswers Ask(const StatusTimings& timings = kTimings) {
     return AskRealtimeStatus(*connector_, "127.0.0.1", static_cast<std::uint16_t>(printer_.port()),
-                             kTimings);
+                             timings);
   }
 
   FakePrinter printer_;
@@ -53,7 +55,7 @@ TEST_F(StatusExchangeTest, ThreeRequestsAndTheirAnswers) {
   std::size_t connections = 0;
   for (const Case& c : cases) {
     printer_.SetCondition(c.condition);
-    EXPECT_EQ(Bytes(Ask()), c.answers);
+    EXPECT_EQ(Bytes(Ask(kAnsweredTimings)), c.answers);
     // Only the three requests travel on the status connection, and no job is made.
     EXPECT_EQ(printer_.WaitStatusConnections(++connections).back(), kThreeRequests);
   }
@@ -76,7 +78,26 @@ TEST_F(StatusExchangeTest, NoAnswerInTimeOrGarbageGivesNone) {
   }
   // A slow printer within the answer wait is believed.
   printer_.SetStatusReply(FakePrinter::StatusReply::kSlow, milliseconds(20));
-  EXPECT_EQ(Bytes(Ask()), "\x12\x12\x12"s);
+  EXPECT_EQ(Bytes(Ask(kAnsweredTimings)), "\x12\x12\x12"s);
+}
+
+// A status byte the printer sends on its own when the connection opens is no answer, and an
+// answer of two bytes is not believed, nor is its second byte taken for the next answer.
+TEST_F(StatusExchangeTest, StrayBytesAreNeverTakenForAnswers) {
+  // A settle wait long enough that the greeting is surely in before the first request.
+  const StatusTimings timings{milliseconds(5000), milliseconds(5000), milliseconds(1000)};
+  const auto ask = [&] {
+    return AskRealtimeStatus(*connector_, "127.0.0.1", static_cast<std::uint16_t>(printer_.port()),
+                             timings);
+  };
+  printer_.SetGreeting("\x1E"s);  // reads as offline with the drawer signal high
+  EXPECT_EQ(Bytes(ask()), "\x12\x12\x12"s);
+  EXPECT_EQ(printer_.WaitStatusConnections(1).back(), kThreeRequests);
+  printer_.SetGreeting("");
+  printer_.SetStatusReply(
+      FakePrinter::StatusReply::kTwoBytes);  // 12 16: the 16 reads as cover open
+  EXPECT_TRUE(ask().empty());
+  EXPECT_EQ(printer_.WaitStatusConnections(2).back(), "\x10\x04\x01"s);
 }
 
 // A port where nothing listens refuses; the exchange gives no answers and returns.

@@ -2,10 +2,11 @@
 # Makes the till package, build-windows/package/pos-services-windows-x64.zip, from the
 # Windows build (scripts/build-windows.sh first), and checks that it holds exactly the files
 # in packaging/windows-package-files.txt: the five programs and what they read, no test
-# helper. Then, unless POS_WINE_TESTS=0, each program of an unpacked copy answers a first
-# request under wine, in a prefix of its own (about 20 s).
+# helper. Then, unless POS_WINE_TESTS=0, every command README.txt shows is run under wine
+# in an unpacked copy at C:\POS, in a prefix of its own, and its first reply checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+readme=$PWD/packaging/README-windows.txt
 build=${1:-build-windows}
 # A changed README.txt is written by the build's configure step, which cpack does not run.
 cmake --build "$build" >/dev/null
@@ -34,24 +35,55 @@ mkdir -p "$WINEPREFIX"
 "$wine_dir/wineserver64" -p </dev/null >/dev/null 2>&1
 "$wine_dir/wine64" wineboot -i </dev/null >/dev/null 2>&1
 unzip -q "$zip_file" -d "$scratch"
-cd "$scratch/pos-services-windows-x64"
+# The README's C:\POS is the unpacked folder itself.
+mv "$scratch/pos-services-windows-x64" "$WINEPREFIX/drive_c/POS"
+cd "$WINEPREFIX/drive_c/POS"
 # An unreachable print server, so that no printer of this machine reaches the lists; a
 # fresh prefix has no COM port and no PIN pad.
 export CUPS_SERVER=$scratch/no-print-server
+# The certificate the README's certutil line adds.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$scratch/ca.key" -out ca.crt -days 1 \
+  -subj "/CN=POS till test CA" >/dev/null 2>&1
+
+# Every command the README shows is run as the admin types it (through cmd, in C:\POS),
+# and each must be one of these, with the first reply it gives in a fresh prefix (certutil
+# only its exit status: wine's prints nothing). A command added to the README without its
+# reply here, or one left here but gone from the README, fails the check.
+declare -A expected=(
+  ['echo {"action":"getPrinters","mid":"1"} | labelsvc.exe']='{"status":"success","devices":[]}'
+  ['echo {"action":"getDevices","mid":"1"} | periphsvc.exe']='{"status":"success","devices":[],"mid":"1"}'
+  ['echo {"action":"check","mid":"1"} | pinpadsvc.exe']='{"status":"Error: 0x10006 Invalid handle.","mid":"1"}'
+  ['echo {"action":"init","port":"3","baudRate":"9600","mid":"2"} | pinpadsvc.exe']='{"status":"Error: 0x10002 File not found.","mid":"2"}'
+  ['echo {"action":"shutdown","mid":"1"} | dbfeeder.exe']='{"status":"success","mid":"1"}'
+  ['echo {"action":"initialize","folder":"C:\POS\tables","errorFolder":"C:\POS\errors","database":"C:\POS\pos.db","key":"my secret","mid":"1"} | dbfeeder.exe']='{"status":"success","mid":"1"}'
+  ['echo {"action":"initialize","streamFolder":"C:\\POS","saveFolder":"C:\\POS","mid":"1"} | fetchsvc.exe']='{"status":"success","mid":"1"}'
+  ['certutil -addstore -f Root C:\POS\ca.crt']=''
+)
+# A batch file takes the line literally; wine's command line would escape its quotes.
+batch="Z:${scratch//\//\\}\\check.bat"
 failed=0
-check() {
-  local program=$1 request=$2 expected=$3 reply
-  reply=$(printf '%s\r\n' "$request" | timeout 60 "$wine_dir/wine64" "./$program.exe" 2>/dev/null) || true
-  if [ "$reply" != "$expected" ]; then
-    echo "package-windows: $program.exe answered $(printf '%q' "$reply"), expected $(printf '%q' "$expected")" >&2
+declare -A seen=()
+while IFS= read -r command; do
+  seen[$command]=1
+  if [ -z "${expected[$command]+set}" ]; then
+    echo "package-windows: the README shows a command with no expected reply here: $command" >&2
+    failed=1
+    continue
+  fi
+  printf '@echo off\r\n%s\r\n' "$command" > "$scratch/check.bat"
+  status=0
+  reply=$(timeout 60 "$wine_dir/wine64" cmd /c "$batch" </dev/null 2>/dev/null) || status=$?
+  reply=${reply%%$'\r'*}
+  if [ "$status" != 0 ] || [ "$reply" != "${expected[$command]}" ]; then
+    echo "package-windows: '$command' answered $(printf '%q' "$reply") (exit $status), expected $(printf '%q' "${expected[$command]}")" >&2
     failed=1
   fi
-}
-check labelsvc '{"action":"getPrinters","mid":"1"}' $'{"status":"success","devices":[]}\r'
-check periphsvc '{"action":"getDevices","mid":"1"}' $'{"status":"success","devices":[],"mid":"1"}\r'
-check pinpadsvc '{"action":"check","mid":"1"}' $'{"status":"Error: 0x10006 Invalid handle.","mid":"1"}\r'
-check dbfeeder '{"action":"shutdown","mid":"1"}' $'{"status":"success","mid":"1"}\r'
-check fetchsvc '{"action":"initialize","streamFolder":"C:\\windows\\temp","saveFolder":"C:\\windows\\temp","mid":"1"}' \
-  $'{"status":"success","mid":"1"}\r'
+done < <(sed -n 's/\r$//; s/^  \(\(echo .* | [a-z]*\.exe\)\|\(certutil .*\)\)$/\1/p' "$readme")
+for command in "${!expected[@]}"; do
+  if [ -z "${seen[$command]+set}" ]; then
+    echo "package-windows: the README no longer shows: $command" >&2
+    failed=1
+  fi
+done
 [ "$failed" = 0 ] || exit 1
 echo "$zip_file"

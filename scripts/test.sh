@@ -22,11 +22,13 @@ run_suite() {
 # The Windows programs (mingw-w64) are always built, warnings as errors, so the shared
 # sources keep building for both platforms, and the normal build's process tests drive them
 # once more under wine (about 3 minutes; POS_WINE_TESTS=0 leaves that suite out).
-# dbfeeder.exe's SQLCipher is built once per machine (scripts/build-sqlcipher-mingw.sh).
+# dbfeeder.exe's SQLCipher and Labels.dll's zint are built once per machine
+# (scripts/build-sqlcipher-mingw.sh, scripts/build-zint-mingw.sh).
 sqlcipher_dir=$(POS_JOBS=$jobs bash scripts/build-sqlcipher-mingw.sh)
+zint_dir=$(POS_JOBS=$jobs bash scripts/build-zint-mingw.sh)
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DPOS_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DPOS_SQLCIPHER_MINGW_DIR="$sqlcipher_dir" >/dev/null
+  -DPOS_SQLCIPHER_MINGW_DIR="$sqlcipher_dir" -DPOS_ZINT_MINGW_DIR="$zint_dir" >/dev/null
 cmake --build build-windows -j "$jobs"
 # The till package holds exactly the five programs and the files they read.
 bash scripts/package-windows.sh >/dev/null

@@ -315,7 +315,17 @@ PrivateCupsServer::PrivateCupsServer() {
   cupsSetServer(nullptr);
 }
 
+void PrivateCupsServer::Hang() {
+  if (pid_ > 0 && kill(pid_, SIGSTOP) == 0) hung_ = true;
+}
+
+void PrivateCupsServer::Resume() {
+  if (pid_ > 0 && hung_) kill(pid_, SIGCONT);
+  hung_ = false;
+}
+
 PrivateCupsServer::~PrivateCupsServer() {
+  Resume();  // a stopped cupsd would not act on SIGTERM
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     auto deadline = std::chrono::steady_clock::now() + kStopTimeout;

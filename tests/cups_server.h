@@ -39,6 +39,10 @@ class PrivateCupsServer {
   bool Enable(const std::string& name);
   /// Sets printer-state-reasons (e.g. "offline-report", "media-empty-error"), or "none".
   bool SetStateReasons(const std::string& name, const std::string& reasons);
+  /// SIGSTOP and SIGCONT to cupsd: a hung print server that still accepts connections
+  /// (the kernel queues them) but answers nothing. The destructor resumes it first.
+  void Hang();
+  void Resume();
 
  private:
   std::string folder_;
@@ -46,4 +50,5 @@ class PrivateCupsServer {
   std::string previous_cups_server_;
   bool had_cups_server_ = false;
   pid_t pid_ = -1;
+  bool hung_ = false;
 };

@@ -64,6 +64,12 @@ void FakePrinter::AcceptLoop() {
     if (fds[1].revents) return;
     int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    std::string greeting;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      greeting = greeting_;
+    }
+    if (!greeting.empty()) (void)!send(fd, greeting.data(), greeting.size(), MSG_NOSIGNAL);
     std::string job;
     bool complete = ReadJob(fd, &job);
     if (complete && !job.empty() && job.front() == kDle) {
@@ -133,6 +139,11 @@ void FakePrinter::SetCondition(const Condition& condition) {
   condition_ = condition;
 }
 
+void FakePrinter::SetGreeting(const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  greeting_ = bytes;
+}
+
 void FakePrinter::SetStatusReply(StatusReply reply, std::chrono::milliseconds slow_delay) {
   std::lock_guard<std::mutex> lock(mutex_);
   status_reply_ = reply;
@@ -164,6 +175,7 @@ std::string FakePrinter::StatusAnswer(char n) {
   switch (status_reply_) {
     case StatusReply::kSilent: return "";
     case StatusReply::kGarbage: return "\xFF";
+    case StatusReply::kTwoBytes: return {answer, static_cast<char>(answer | 0x04)};
     default: return std::string(1, answer);
   }
 }

@@ -27,8 +27,9 @@ class FakePrinter {
     bool error = false;
   };
   /// How it answers them: the condition's bytes, nothing, bytes without the fixed bits
-  /// (0xFF), or the condition's bytes after a delay.
-  enum class StatusReply { kAnswer, kSilent, kGarbage, kSlow };
+  /// (0xFF), the condition's bytes after a delay, or each answer followed by a second byte
+  /// (the answer with bit 2 set, which reads as drawer high, cover open or near end).
+  enum class StatusReply { kAnswer, kSilent, kGarbage, kSlow, kTwoBytes };
 
   /// Listens on an ephemeral port at once.
   FakePrinter();
@@ -52,6 +53,9 @@ class FakePrinter {
   void SetCondition(const Condition& condition);
   void SetStatusReply(StatusReply reply,
                       std::chrono::milliseconds slow_delay = std::chrono::milliseconds(400));
+  /// Bytes sent on every connection as soon as it is accepted, as printers with automatic
+  /// status do; empty (the default) sends nothing.
+  void SetGreeting(const std::string& bytes);
   /// The bytes of every status connection closed so far, once at least `count` have
   /// closed (a test failure after `timeout`).
   std::vector<std::string> WaitStatusConnections(
@@ -81,5 +85,6 @@ class FakePrinter {
   Condition condition_;                              // guarded by mutex_
   StatusReply status_reply_ = StatusReply::kAnswer;  // guarded by mutex_
   std::chrono::milliseconds slow_delay_{400};        // guarded by mutex_
+  std::string greeting_;                             // guarded by mutex_
   std::vector<std::string> status_connections_;      // guarded by mutex_
 };

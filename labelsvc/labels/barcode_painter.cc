@@ -3,48 +3,27 @@
 // antialiasing, so every bar and space is whole dots, wide elements keep their ratio to
 // narrow ones at any resolution, and scanners read it back.
 #include <pango/pangocairo.h>
-#include <zint.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "labelsvc/labels/barcode_symbol.h"
 #include "labelsvc/labels/barcode_types.h"
 #include "labelsvc/labels/object_painter.h"
 
 namespace labels {
 namespace {
 
-constexpr double kTextBandTwips = 210;  // room the service adds for the text line (3.7 mm)
-constexpr double kTextPoints = 7;
-constexpr double kDefaultHeightTwips = 720;
-constexpr int kTextAbove = 1;
-constexpr int kTextBelow = 2;
-
-struct SymbolDeleter {
-  void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
-};
-using Symbol = std::unique_ptr<zint_symbol, SymbolDeleter>;
-
-Symbol Encode(const BarcodeType& type, const std::string& text) {
-  Symbol symbol(ZBarcode_Create());
-  symbol->symbology = type.zint_symbology;
-  symbol->option_2 = type.zint_option_2;
-  symbol->input_mode = DATA_MODE;
-  const int result =
-      ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(text.data()),
-                      static_cast<int>(text.size()));
-  if (result >= ZINT_ERROR || symbol->width <= 0 || symbol->rows <= 0) return nullptr;
-  return symbol;
-}
-
-bool ModuleIsSet(const zint_symbol& symbol, int row, int column) {
-  return (symbol.encoded_data[row][column / 8] >> (column % 8)) & 1;
-}
+constexpr double kTextBandTwips = kBarcodeTextBandTwips;
+constexpr double kTextPoints = kBarcodeTextPoints;
+constexpr double kDefaultHeightTwips = kBarcodeDefaultHeightTwips;
+constexpr int kTextAbove = kBarcodeTextAbove;
+constexpr int kTextBelow = kBarcodeTextBelow;
 
 // The module width in twips, rounded to whole device pixels of the current transform.
 double ModuleTwips(cairo_t* cr, uint32_t bar_width_step) {
-  const double wanted = 14.0 + 7.0 * bar_width_step;
+  const double wanted = ModuleWidthTwips(bar_width_step);
   double dx = wanted, dy = 0;
   cairo_user_to_device_distance(cr, &dx, &dy);
   const double device = std::hypot(dx, dy);
@@ -76,7 +55,7 @@ void PaintHumanReadable(cairo_t* cr, const char* text, double x, double y, doubl
 void PaintBarcode(cairo_t* cr, const LabelObject& object, const BarcodeObject& barcode) {
   const BarcodeType* type = FindBarcodeType(barcode.type);
   if (type == nullptr) return;
-  const Symbol symbol = Encode(*type, barcode.text);
+  const Symbol symbol = EncodeSymbol(*type, barcode.text);
   if (!symbol) return;  // data the symbology cannot carry draws nothing
 
   const LabelsRect& p = object.position;

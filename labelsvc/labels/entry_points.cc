@@ -1,31 +1,30 @@
-// The library's C entry points: the current label lives here, process-wide, as the service
-// expects of its label SDK.
-#include <cairo.h>
-
-#include <cstdio>
-#include <cstdlib>
+// The library's C entry points that every platform shares: the current label lives here,
+// process-wide, as the service expects of its label SDK. DrawLabel and PrintLabel are the
+// platform's (entry_points_cairo.cc, entry_points_windows.cc).
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "labelsvc/labels/current_label.h"
 #include "labelsvc/labels/label_model.h"
-#include "labelsvc/labels/label_renderer.h"
 #include "labelsvc/labels/labels_api.h"
-#include "labelsvc/labels/print_job.h"
+#include "labelsvc/labels/labels_export.h"
 
-#define LABELS_EXPORT extern "C" __attribute__((visibility("default")))
+namespace labels {
+
+std::optional<Label>& CurrentLabel() {
+  static std::optional<Label> label;
+  return label;
+}
+
+}  // namespace labels
 
 namespace {
 
 constexpr const char* kDefinitionFile = "Labels.def";
-// When set, PrintLabel also saves each printed label as <folder>/<printer>-<n>.png.
-constexpr const char* kPngFolderVariable = "LABELS_PNG_DIR";
 
-std::optional<labels::Label>& CurrentLabel() {
-  static std::optional<labels::Label> label;
-  return label;
-}
+using labels::CurrentLabel;
 
 }  // namespace
 
@@ -33,6 +32,7 @@ LABELS_EXPORT int SetShadow(int) { return kLabelsOk; }  // no screen, so no shad
 
 LABELS_EXPORT int NewLabel(const char* stock_name) {
   CurrentLabel().reset();
+  labels::ForgetDrawing();
   if (stock_name == nullptr) return kLabelsBadArgument;
   std::ifstream file(kDefinitionFile, std::ios::binary);
   std::ostringstream text;
@@ -55,40 +55,6 @@ LABELS_EXPORT intptr_t FindObject(const char* name) {
 
 LABELS_EXPORT int DeleteLabelObject(intptr_t object) {
   return CurrentLabel() ? CurrentLabel()->Remove(object) : kLabelsNoLabel;
-}
-
-LABELS_EXPORT int DrawLabel(const LabelsDrawTarget* target) {
-  if (!CurrentLabel()) return kLabelsNoLabel;
-  if (target == nullptr || target->pixels == nullptr || target->width <= 0 || target->height <= 0 ||
-      target->stride_bytes < target->width * 4) {
-    return kLabelsBadArgument;
-  }
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(target->pixels), CAIRO_FORMAT_RGB24, target->width,
-      target->height, target->stride_bytes);
-  cairo_t* cr = cairo_create(surface);
-  const labels::Label& label = *CurrentLabel();
-  labels::RenderLabel(cr, label,
-                      labels::ScreenDpiFor(label.stock(), target->width, target->height));
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
-  return kLabelsOk;
-}
-
-LABELS_EXPORT int PrintLabel(const char* printer, int, int copies, int) {
-  if (!CurrentLabel()) return kLabelsNoLabel;
-  if (printer == nullptr || *printer == '\0') return kLabelsBadArgument;
-  const int dpi = labels::PrinterResolution(printer);
-  if (const char* folder = getenv(kPngFolderVariable); folder != nullptr && *folder != '\0') {
-    static int printed = 0;
-    const std::string path =
-        std::string(folder) + "/" + printer + "-" + std::to_string(++printed) + ".png";
-    if (!labels::SaveLabelPng(*CurrentLabel(), dpi, path)) perror(path.c_str());
-  }
-  const labels::PrintPage page =
-      labels::RenderPrintPage(*CurrentLabel(), dpi, copies, labels::PrinterPageFormat(printer));
-  return labels::SubmitPage(printer, page);
 }
 
 // The SDK's other entry points: present so every name resolves, never doing anything.

@@ -1,6 +1,8 @@
 // Pictures (BMP or PNG, see grey_picture.h): black pixels of black-and-white pictures are
 // painted black, scaled to the object's box without smoothing; grey pictures are dithered
 // at the device's resolution.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,12 +21,22 @@ namespace {
 
 constexpr double kTwipsPerPixelWithoutBox = 15;  // 96 dpi
 
+// Empty when the file cannot be read, or when its header shows it is larger than the
+// picture it holds could be (a huge file named as a picture is not read into memory).
 std::vector<unsigned char> ReadFile(const std::string& path) {
   std::vector<unsigned char> bytes;
   std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "rb"), fclose);
   if (!file) return bytes;
+  struct stat st {};
+  if (fstat(fileno(file.get()), &st) != 0) return bytes;
   unsigned char chunk[65536];
-  size_t got;
+  size_t got = fread(chunk, 1, kPictureHeadSize, file.get());
+  const auto size = static_cast<uint64_t>(st.st_size);
+  if (S_ISREG(st.st_mode) && size > got &&
+      size > LargestPictureFile(std::string_view(reinterpret_cast<const char*>(chunk), got))) {
+    return bytes;
+  }
+  bytes.insert(bytes.end(), chunk, chunk + got);
   while ((got = fread(chunk, 1, sizeof chunk, file.get())) > 0)
     bytes.insert(bytes.end(), chunk, chunk + got);
   return bytes;

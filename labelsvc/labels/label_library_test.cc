@@ -2,6 +2,7 @@
 // delete by name, and what DrawLabel puts on the pixels.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -255,6 +256,26 @@ void DrawPicture(const std::string& file, Canvas* canvas) {
   strncpy(graphic.path, pictures.File("p").c_str(), sizeof graphic.path - 1);
   ASSERT_EQ(AddObject("GRAPHIC", "GRAPHIC", {3000, 500, 400, 100}, 0, &graphic), kLabelsOk);
   ASSERT_EQ(canvas->Draw(), kLabelsOk);
+}
+
+TEST(LabelLibraryTest, APictureFileLargerThanItsPictureIsNotReadAndDrawsNothing) {
+  const std::string bmp = EncodeBmp(TestPixels::FromRows({"1111", "1111"}), 1);
+  TempDir pictures;
+  for (bool huge : {true, false}) {
+    WriteFileOrDie(pictures.File("p.bmp"), bmp);
+    // 3 GiB after a 4 x 2 picture's header: read whole it would take 3 GiB of memory.
+    if (huge) {
+      ASSERT_EQ(truncate(pictures.File("p.bmp").c_str(), std::int64_t{3} << 30), 0);
+    }
+    StockFolder folder("30374 Appointment Card", "Landscape", 5040, 2880);
+    ASSERT_EQ(NewLabel("30374 Appointment Card"), kLabelsOk);
+    LabelsGraphicRecord graphic{};
+    strncpy(graphic.path, pictures.File("p.bmp").c_str(), sizeof graphic.path - 1);
+    ASSERT_EQ(AddObject("GRAPHIC", "GRAPHIC", {3000, 500, 400, 100}, 0, &graphic), kLabelsOk);
+    Canvas canvas;
+    ASSERT_EQ(canvas.Draw(), kLabelsOk);
+    EXPECT_EQ(canvas.DarkBox(1008, 576).empty(), huge);
+  }
 }
 
 TEST(LabelLibraryTest, EveryPictureFormatDrawsAlikeAndGreyIsDithered) {

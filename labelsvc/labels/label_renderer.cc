@@ -1,7 +1,5 @@
 #include "labelsvc/labels/label_renderer.h"
 
-#include <algorithm>
-
 #include "labelsvc/labels/object_painter.h"
 
 namespace labels {
@@ -9,20 +7,27 @@ namespace labels {
 constexpr double kTwipsPerInch = 1440;
 
 void RenderLabel(cairo_t* cr, const Label& label, double dpi) {
+  PaintPaper(cr, label.stock(), dpi);
+  PaintObjects(cr, label, dpi, 0, label.objects().size());
+}
+
+void PaintPaper(cairo_t* cr, const StockDefinition& stock, double dpi) {
   cairo_save(cr);
   cairo_scale(cr, dpi / kTwipsPerInch, dpi / kTwipsPerInch);
   cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_rectangle(cr, 0, 0, label.stock().width_twips, label.stock().height_twips);
+  cairo_rectangle(cr, 0, 0, stock.width_twips, stock.height_twips);
   cairo_fill(cr);
-  for (const LabelObject& object : label.objects()) PaintObject(cr, object);
   cairo_restore(cr);
 }
 
-double ScreenDpiFor(const StockDefinition& stock, int width, int height) {
-  double dpi = kLabelsScreenDpi;
-  if (stock.width_twips > 0) dpi = std::min(dpi, width * kTwipsPerInch / stock.width_twips);
-  if (stock.height_twips > 0) dpi = std::min(dpi, height * kTwipsPerInch / stock.height_twips);
-  return dpi;
+void PaintObjects(cairo_t* cr, const Label& label, double dpi, std::size_t first,
+                  std::size_t last) {
+  cairo_save(cr);
+  cairo_scale(cr, dpi / kTwipsPerInch, dpi / kTwipsPerInch);
+  for (std::size_t i = first; i < last && i < label.objects().size(); ++i) {
+    PaintObject(cr, label.objects()[i]);
+  }
+  cairo_restore(cr);
 }
 
 }  // namespace labels

@@ -3,6 +3,9 @@
 
 #include <cairo.h>
 
+#include <cstddef>
+
+#include "labelsvc/labels/draw_resolution.h"
 #include "labelsvc/labels/label_model.h"
 
 namespace labels {
@@ -11,8 +14,9 @@ namespace labels {
 /// per inch (the context's current transform maps one unit to one device pixel).
 void RenderLabel(cairo_t* cr, const Label& label, double dpi);
 
-/// The resolution DrawLabel uses for a label on a surface of `width` x `height` pixels:
-/// kLabelsScreenDpi, or less so that the whole label fits.
-double ScreenDpiFor(const StockDefinition& stock, int width, int height);
+/// RenderLabel's two steps: the paper (white, the stock's size), then the objects
+/// [first, last) in their order.
+void PaintPaper(cairo_t* cr, const StockDefinition& stock, double dpi);
+void PaintObjects(cairo_t* cr, const Label& label, double dpi, std::size_t first, std::size_t last);
 
 }  // namespace labels

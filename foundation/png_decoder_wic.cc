@@ -1,0 +1,135 @@
+// PNG to grey through the Windows Imaging Component, fed from memory. The size in the IHDR
+// chunk is checked first, so a small hostile file cannot make the decoder allocate a huge
+// bitmap. The pixels come out as straight BGRA and are composited on white exactly as the
+// cairo decoder of the Linux build does (premultiplied with cairo's rounding), so a PNG
+// gives the same grey levels, and so the same printed dots, on both platforms.
+#include <objbase.h>
+#include <wincodec.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "foundation/grey_picture.h"
+
+namespace {
+
+constexpr std::string_view kSignature("\x89PNG\r\n\x1A\n", 8);
+constexpr std::size_t kIhdrTypeAt = 12;
+constexpr std::size_t kWidthAt = 16;
+constexpr std::size_t kHeightAt = 20;
+constexpr std::size_t kIhdrEnd = 33;  // signature, length, type, 13 bytes of data, CRC
+
+std::uint32_t ReadBe32(std::string_view b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+// Owns one COM interface pointer.
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  ~ComPtr() {
+    if (p_) p_->Release();
+  }
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  T** out() { return &p_; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// COM for the calling thread while decoding; a thread that already has it keeps its model.
+class ComScope {
+ public:
+  ComScope() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+  ~ComScope() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  [[nodiscard]] bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
+
+ private:
+  HRESULT result_;
+};
+
+// cairo's premultiplication: alpha * colour / 255, rounded.
+std::uint32_t Premultiply(std::uint32_t alpha, std::uint32_t colour) {
+  const std::uint32_t t = alpha * colour + 0x80;
+  return ((t >> 8) + t) >> 8;
+}
+
+bool DecodeBgra(std::string_view b, std::uint32_t width, std::uint32_t height,
+                std::vector<BYTE>* bgra) {
+  ComPtr<IWICImagingFactory> factory;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IWICImagingFactory, reinterpret_cast<void**>(factory.out())))) {
+    return false;
+  }
+  ComPtr<IWICStream> stream;
+  if (FAILED(factory->CreateStream(stream.out())) ||
+      FAILED(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(b.data())),
+                                          static_cast<DWORD>(b.size())))) {
+    return false;
+  }
+  ComPtr<IWICBitmapDecoder> decoder;
+  if (FAILED(factory->CreateDecoderFromStream(stream.get(), &GUID_ContainerFormatPng,
+                                              WICDecodeMetadataCacheOnDemand, decoder.out()))) {
+    return false;
+  }
+  ComPtr<IWICBitmapFrameDecode> frame;
+  if (FAILED(decoder->GetFrame(0, frame.out()))) return false;
+  UINT w = 0, h = 0;
+  if (FAILED(frame->GetSize(&w, &h)) || w != width || h != height) return false;
+  ComPtr<IWICFormatConverter> converter;
+  if (FAILED(factory->CreateFormatConverter(converter.out())) ||
+      FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA,
+                                   WICBitmapDitherTypeNone, nullptr, 0,
+                                   WICBitmapPaletteTypeCustom))) {
+    return false;
+  }
+  const std::size_t stride = std::size_t{width} * 4;
+  bgra->resize(stride * height);
+  return SUCCEEDED(converter->CopyPixels(nullptr, static_cast<UINT>(stride),
+                                         static_cast<UINT>(bgra->size()), bgra->data()));
+}
+
+}  // namespace
+
+bool DecodePng(std::string_view b, GreyPicture* picture) {
+  if (b.size() < kIhdrEnd || !b.starts_with(kSignature) || b.substr(kIhdrTypeAt, 4) != "IHDR") {
+    return false;
+  }
+  const std::uint64_t width = ReadBe32(b, kWidthAt);
+  const std::uint64_t height = ReadBe32(b, kHeightAt);
+  if (width == 0 || height == 0 || width * height > kLargestPicturePixels) return false;
+  if (b.size() > MAXDWORD) return false;
+  const ComScope com;
+  if (!com.usable()) return false;
+  std::vector<BYTE> bgra;
+  if (!DecodeBgra(b, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                  &bgra)) {
+    return false;
+  }
+  picture->width = static_cast<std::uint32_t>(width);
+  picture->height = static_cast<std::uint32_t>(height);
+  picture->mono_bmp_rows = false;
+  picture->black_and_white = true;
+  picture->grey.resize(static_cast<std::size_t>(width * height));
+  for (std::size_t i = 0; i < picture->grey.size(); ++i) {
+    const BYTE* p = &bgra[i * 4];
+    const std::uint32_t a = p[3];
+    // The colour over white adds the white the alpha lets through.
+    const std::uint32_t lift = 255 - a;
+    const std::uint8_t g = Luminance(Premultiply(a, p[2]) + lift, Premultiply(a, p[1]) + lift,
+                                     Premultiply(a, p[0]) + lift);
+    picture->grey[i] = g;
+    if (g != 0 && g != 255) picture->black_and_white = false;
+  }
+  return true;
+}

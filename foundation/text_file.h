@@ -20,7 +20,8 @@ using FileHeadCheck = std::function<ResultCode(std::string_view head, std::uint6
 /// missing file; on Linux 0x10000 + EISDIR for a folder), os_error::kInvalidArgument for
 /// anything that is neither a file nor a folder (a FIFO, a device, a socket, a pipe: it is
 /// refused before anything is read from it), or os_error::kNoMemory when the memory cannot be
-/// had (each service answers that with its own code). Never blocks on opening. With `check`, the file's first bytes are read and checked before memory
-/// for the whole file is taken; a refusal leaves `out` empty.
+/// had (each service answers that with its own code). Never blocks on opening. With `check`, the
+/// file's first bytes are read and checked before memory for the whole file is taken; a refusal
+/// leaves `out` empty.
 [[nodiscard]] ResultCode ReadTextFile(const std::string& path, std::string* out,
                                       const FileHeadCheck& check = {});

@@ -7,23 +7,13 @@
 #include <wincodec.h>
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 #include "foundation/grey_picture.h"
+#include "foundation/png_header.h"
 
 namespace {
-
-constexpr std::string_view kSignature("\x89PNG\r\n\x1A\n", 8);
-constexpr std::size_t kIhdrTypeAt = 12;
-constexpr std::size_t kWidthAt = 16;
-constexpr std::size_t kHeightAt = 20;
-constexpr std::size_t kIhdrEnd = 33;  // signature, length, type, 13 bytes of data, CRC
-
-std::uint32_t ReadBe32(std::string_view b, std::size_t at) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
 
 // Owns one COM interface pointer.
 template <typename T>
@@ -102,12 +92,10 @@ bool DecodeBgra(std::string_view b, std::uint32_t width, std::uint32_t height,
 }  // namespace
 
 bool DecodePng(std::string_view b, GreyPicture* picture) {
-  if (b.size() < kIhdrEnd || !b.starts_with(kSignature) || b.substr(kIhdrTypeAt, 4) != "IHDR") {
-    return false;
-  }
-  const std::uint64_t width = ReadBe32(b, kWidthAt);
-  const std::uint64_t height = ReadBe32(b, kHeightAt);
-  if (width == 0 || height == 0 || width * height > kLargestPicturePixels) return false;
+  const std::optional<PngSize> size = ReadPngHeader(b);
+  if (!size) return false;
+  const std::uint64_t width = size->width;
+  const std::uint64_t height = size->height;
   if (b.size() > MAXDWORD) return false;
   const ComScope com;
   if (!com.usable()) return false;

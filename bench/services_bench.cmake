@@ -8,7 +8,7 @@ add_executable(cups_echo ${CMAKE_CURRENT_LIST_DIR}/cups_echo.c)
 target_link_libraries(cups_echo PRIVATE ${CUPS_LIBRARY})
 
 add_custom_target(services_bench
-  COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/services_bench.py --bin ${CMAKE_BINARY_DIR}/bin
+  COMMAND python3 -B ${CMAKE_CURRENT_LIST_DIR}/services_bench.py --bin ${CMAKE_BINARY_DIR}/bin
   DEPENDS cups_echo dbfeeder labelsvc periphsvc pinpadsvc fetchsvc print_lab padsim
   USES_TERMINAL
   COMMENT "service start-up and memory against cat")

@@ -24,7 +24,7 @@ int main() {
   const ReadPolicy policy{1024, 1024, false, BackslashRule::kOrdinary};
   RunMainLoop(0, policy,
               [&](char* chunk, std::size_t length) { return dispatcher.Dispatch(chunk, length); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  std::this_thread::sleep_for(kClosedInputExitWait);
   // The import thread is not joined: it ends with the process, and an import it had in
   // hand is rolled back by SQLite's journal at the next open.
   std::_Exit(0);

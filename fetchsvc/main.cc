@@ -15,6 +15,6 @@ int main() {
   fetchsvc::CommandDispatcher dispatcher(context);
   RunMainLoop(0, fetchsvc::kTransferReadPolicy,
               [&](char* chunk, std::size_t length) { return dispatcher.Dispatch(chunk, length); });
-  clock.SleepFor(std::chrono::seconds(1));
+  clock.SleepFor(kClosedInputExitWait);
   return 0;
 }

@@ -2,6 +2,7 @@
 // hand it to the dispatcher, until the read fails or the dispatcher asks to stop.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -15,6 +16,10 @@ struct ReadPolicy {
 };
 
 enum class LoopAction { kContinue, kStop };
+
+/// How long a service waits after its standard input closed before it exits, so that its
+/// last replies and the work they started settle before the front-end sees it go.
+inline constexpr std::chrono::seconds kClosedInputExitWait{1};
 
 /// The dispatcher: `chunk` is writable and NUL-terminated at chunk[length].
 using ChunkDispatcher = std::function<LoopAction(char* chunk, std::size_t length)>;

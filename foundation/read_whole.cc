@@ -4,15 +4,17 @@
 #include <new>
 #include <stdexcept>
 
+#include "foundation/os_errors.h"
+
 namespace {
 
 ResultCode Resize(std::string* out, std::uint64_t size) {
   try {
     out->resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
-    return kReadFileNoMemory;
+    return os_error::kNoMemory;
   } catch (const std::length_error&) {
-    return kReadFileNoMemory;
+    return os_error::kNoMemory;
   }
   return kSuccess;
 }

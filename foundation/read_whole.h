@@ -15,7 +15,7 @@
 using ReadPiece = std::function<ResultCode(std::span<char> into, std::size_t* got)>;
 
 /// Fills `out` with a file of `size` bytes through `read_piece`; a file that shrank while
-/// read ends where it ends. 201 when the memory cannot be had. With `check`, its first
-/// kFileHeadSize bytes are read and checked first, and a refusal is returned as it is.
+/// read ends where it ends. os_error::kNoMemory when the memory cannot be had. With `check`, its
+/// first kFileHeadSize bytes are read and checked first, and a refusal is returned as it is.
 [[nodiscard]] ResultCode ReadWhole(std::uint64_t size, const ReadPiece& read_piece,
                                    std::string* out, const FileHeadCheck& check = {});

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "foundation/os_errors.h"
+#include "foundation/read_whole.h"
 #include "tests/test_paths.h"
 
 TEST(ReadTextFile, ReadsWholeFileWithNul) {
@@ -35,6 +37,23 @@ TEST(ReadTextFile, NonRegularFilesAreRefusedWithoutBlocking) {
   // No writer ever opens the FIFO: a blocking open would wait here for ever.
   EXPECT_EQ(ReadTextFile(dir.File("fifo"), &out), OsError(EINVAL));
   EXPECT_EQ(ReadTextFile("/dev/null", &out), OsError(EINVAL));
+}
+
+// The reader is shared by services with different codes for a failed allocation: it answers
+// the platform's own no-memory error, which each service turns into its code.
+TEST(ReadWhole, MemoryThatCannotBeHadIsThePlatformsError) {
+  std::string out;
+  bool read = false;
+  EXPECT_EQ(ReadWhole(
+                UINT64_MAX,
+                [&read](std::span<char>, std::size_t* got) {
+                  read = true;
+                  *got = 0;
+                  return kSuccess;
+                },
+                &out),
+            os_error::kNoMemory);
+  EXPECT_FALSE(read);
 }
 
 TEST(ReadTextFile, AHeadCheckJudgesTheFirstBytesAndTheSizeBeforeTheRestIsRead) {

@@ -17,6 +17,9 @@
 namespace jobview {
 namespace {
 
+// Many ESC/POS parameters take n and the ASCII digit '0' + n alike (ESC a 1 and ESC a '1').
+std::uint8_t DigitOrNumber(std::uint8_t n) { return static_cast<std::uint8_t>(n % '0'); }
+
 using namespace escpos_in;
 
 struct CharStyle {
@@ -229,7 +232,7 @@ class EscPosParser : private ParseState {
         if (Param(start, "ESC M")) style_.font_b = (last_ & 1) == 1;
         return;
       case 'a':
-        if (Param(start, "ESC a")) alignment_ = last_ % 48 > 2 ? 0 : last_ % 48;
+        if (Param(start, "ESC a")) alignment_ = DigitOrNumber(last_) > 2 ? 0 : DigitOrNumber(last_);
         return;
       case 't':
         if (!Param(start, "ESC t")) return;
@@ -383,10 +386,10 @@ class EscPosParser : private ParseState {
         if (Param(start, "GS w")) SetWithin(start, "GS w", 1, 6, &symbols_.module_width);
         return;
       case 'H':
-        if (Param(start, "GS H")) symbols_.hri_position = last_ % 48 & 3;
+        if (Param(start, "GS H")) symbols_.hri_position = DigitOrNumber(last_) & 3;
         return;
       case 'f':
-        if (Param(start, "GS f")) symbols_.hri_font_b = last_ % 48 == 1;
+        if (Param(start, "GS f")) symbols_.hri_font_b = DigitOrNumber(last_) == 1;
         return;
       case 'k': LinearBarcode(start); return;
       case '(': Extended(start); return;
@@ -443,7 +446,7 @@ class EscPosParser : private ParseState {
       ++pos_;
       return;
     }
-    const std::uint8_t mode = Byte(pos_ + 1) % 48;
+    const std::uint8_t mode = DigitOrNumber(Byte(pos_ + 1));
     const int row_bytes = Byte(pos_ + 2) | Byte(pos_ + 3) << 8;
     const int rows = Byte(pos_ + 4) | Byte(pos_ + 5) << 8;
     pos_ += 6;

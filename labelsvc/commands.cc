@@ -59,6 +59,7 @@ void OnTemplate(ServiceState& state, Request& request, std::string_view value) {
     std::string text;
     ResultCode rc = ReadTextFile(std::string(value), &text);
     if (os_error::IsFileNotFound(rc)) rc = kTemplateNotFound;
+    if (rc == os_error::kNoMemory) rc = kNoMemoryForFile;
     if (rc == kSuccess) {
       state.template_text = std::move(text);
     } else {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "foundation/console.h"
+#include "foundation/main_loop.h"
 #include "foundation/reply_writer.h"
 #include "foundation/serial_port.h"
 #include "foundation/spooler.h"
@@ -24,6 +25,6 @@ int main() {
   std::unique_ptr<DymoOutput> dymo = CreateDymoLibraryOutput(ModuleDirPath(""));
   labelsvc::CommandDispatcher service(*spooler, *ports, *dymo, StdoutReplyWriter());
   RunLabelLoop(0, service, kTracePath);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::this_thread::sleep_for(kClosedInputExitWait);
   return 0;
 }

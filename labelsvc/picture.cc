@@ -69,6 +69,7 @@ ResultCode LoadPicture(const std::string& path, Epl2Job* job, std::uint32_t* wid
   std::string file;
   ResultCode rc = ReadPictureFile(path, &file, os_error::kInvalidArgument);
   if (os_error::IsFileNotFound(rc)) return labelsvc::kPicNotFound;
+  if (rc == os_error::kNoMemory) return labelsvc::kNoMemoryForFile;
   if (rc != kSuccess) return rc;
   try {
     return DecodeAndAppend(file, job, width, height);

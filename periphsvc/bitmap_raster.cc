@@ -94,6 +94,6 @@ ResultCode LoadPictureRaster(std::string_view file, std::uint16_t printable_widt
   try {
     return DecodeAndScale(file, printable_width, percent, raster);
   } catch (const std::bad_alloc&) {
-    return kNoMemory;
+    return periphsvc::kNoMemory;
   }
 }

@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "foundation/result_code.h"
+#include "periphsvc/result_codes.h"
 
 inline constexpr ResultCode kBadBitmap = 8;  // "Cannot open bitmap file."
-inline constexpr ResultCode kNoMemory = 201;
 /// Header and raster of one image must fit the shared print buffer.
-inline constexpr std::size_t kSharedPrintBufferSize = 1048576;
+inline constexpr std::size_t kSharedPrintBufferSize = 1024 * 1024;
 
 /// Packed 1 bit per dot, rows top to bottom, each row on a byte boundary, most significant
 /// bit leftmost, 1 = dot printed.
@@ -33,6 +33,6 @@ struct Raster {
 /// `printable_width` and never wider than the paper, or not scaled when `printable_width` is
 /// 0; grey levels are dithered after scaling. An unscaled 1-bit BMP is LoadBitmapRaster's
 /// raster, bit for bit. kBadBitmap for files it cannot read and for rasters that would not
-/// fit the shared print buffer; kNoMemory when the pixels cannot be held.
+/// fit the shared print buffer; periphsvc::kNoMemory when the pixels cannot be held.
 [[nodiscard]] ResultCode LoadPictureRaster(std::string_view file, std::uint16_t printable_width,
                                            std::int32_t percent, Raster* raster);

@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr std::size_t kPipeReadSize = 10485760;
+// Requests from a pipe are read, and joined, up to 10 MiB.
+constexpr std::size_t kPipeReadSize = 10 * 1024 * 1024;
 constexpr std::size_t kConsoleReadSize = 25600;
 constexpr char kProfileFolder[] = "./Profiles";
 
@@ -46,7 +47,7 @@ int main() {
   RunMainLoop(0, policy,
               [&](char* chunk, std::size_t length) { return dispatcher.Dispatch(chunk, length); });
 
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::this_thread::sleep_for(kClosedInputExitWait);
   display->StopWorkers();
   // The objects the workers used are left to the end of the process.
   std::_Exit(0);

@@ -1,5 +1,6 @@
 #include "periphsvc/receipt_printer.h"
 
+#include "foundation/os_errors.h"
 #include "foundation/picture_file.h"
 #include "periphsvc/bitmap_raster.h"
 #include "periphsvc/escpos_format.h"
@@ -18,6 +19,7 @@ ResultCode ReceiptPrinter::PrintImage(DeviceRecord& record, const std::string& p
                                       std::int32_t percent, Alignment alignment) {
   std::string file;
   ResultCode result = ReadPictureFile(path, &file, kBadBitmap);
+  if (result == os_error::kNoMemory) return periphsvc::kNoMemory;
   if (result != kSuccess) return result;
   std::string bytes;
   result = RenderImage(file, record.printable_width, percent, alignment, &bytes);

@@ -25,12 +25,17 @@ struct TextStyle {
 /// '0'..'4'), or nullopt for a name not in the table.
 [[nodiscard]] std::optional<char> SymbologyCode(std::string_view name);
 
+/// Where a 1D barcode's human-readable text goes: the GS H parameter.
+inline constexpr std::uint8_t kBarcodeTextNone = 0;
+inline constexpr std::uint8_t kBarcodeTextAbove = 1;
+inline constexpr std::uint8_t kBarcodeTextBelow = 2;
+
 struct BarcodeLayout {
   char symbology = 0;       // 0 = none: nothing is printed
   std::int32_t height = 0;  // bar height in dots (1D only)
   std::int32_t width = 0;   // module width (1D) or module size (2D)
   Alignment alignment = Alignment::kLeft;
-  std::uint8_t text_position = 0;  // 0 none, 1 above, 2 below (1D only)
+  std::uint8_t text_position = kBarcodeTextNone;  // 1D only
 };
 
 /// True when GS k's length byte holds the data of a 1D symbol: at most 255 bytes, Code

@@ -1,4 +1,4 @@
-// The peripheral service's own result codes (1-11 and the OPOS codes 101-116) and their
+// The peripheral service's own result codes (1-11, the OPOS codes 101-116 and 201) and their
 // texts.
 #pragma once
 
@@ -14,6 +14,8 @@ inline constexpr ResultCode kBadJson = 9;
 inline constexpr ResultCode kUnknownDevice = 10;
 inline constexpr ResultCode kUnknownDeviceType = 11;
 inline constexpr ResultCode kBarcodeDataTooLong = 106;  // OPOS_E_ILLEGAL
+/// Memory for an image that could not be had; not in the table, so its text is "Unknown error".
+inline constexpr ResultCode kNoMemory = 201;
 
 /// The table every error text of this service is made from.
 const ServiceErrorTable& ErrorTable();

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang clang-format clang-tidy libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev
   libsqlcipher-dev sqlcipher
   libcups2-dev cups cups-client cups-ipp-utils cups-bsd

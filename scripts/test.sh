@@ -7,6 +7,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
+
+# --- Habits: the sources are formatted (scripts/format.sh fixes what this lists). ---
+bash scripts/format.sh --check || { echo "unformatted files above: run scripts/format.sh" >&2; exit 1; }
+# --- end habits ---
+
 run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
@@ -32,5 +37,12 @@ if [ "${POS_WINE_TESTS:-1}" = 0 ]; then
   wine_suite=(-DPOS_WINDOWS_BIN_DIR=)
 fi
 run_suite build -DPOS_WERROR=ON "${wine_suite[@]}"
+
+# --- Habits: clang-tidy's short list of fault-finding checks (.clang-tidy) over the normal
+# build's sources, and the threaded periphsvc code under ThreadSanitizer. ---
+bash scripts/tidy.sh build
+bash scripts/tsan.sh build-tsan
+# --- end habits ---
+
 # The sanitizer build uses clang, whose -Wthread-safety also checks the annotated locks.
 CC=clang CXX=clang++ run_suite build-asan -DPOS_SANITIZE=ON -DPOS_WERROR=ON -DCMAKE_BUILD_TYPE=Debug

@@ -11,6 +11,7 @@
 
 #include "jobview/job_reader.h"
 #include "jobview/page_painter.h"
+#include "tests/command_output.h"
 #include "tests/test_paths.h"
 
 namespace jobview {
@@ -36,17 +37,6 @@ std::vector<std::pair<int, int>> FindLogos(const GreyImage& image) {
     }
   }
   return found;
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[512];
-  std::size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -93,7 +83,7 @@ TEST(EncoderFixturesTest, JobsOfOtherEncodersAreDrawnFaithfully) {
     std::string error;
     ASSERT_TRUE(WritePagePng(result.page, dir.File("job.png"), &error)) << error;
     std::vector<std::string> read =
-        Lines(RunCommand("zbarimg -q '" + dir.File("job.png") + "' 2>/dev/null"));
+        Lines(CommandOutput("zbarimg -q '" + dir.File("job.png") + "' 2>/dev/null"));
     std::sort(read.begin(), read.end());
     std::sort(codes.begin(), codes.end());
     EXPECT_EQ(read, codes);

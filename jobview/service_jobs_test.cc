@@ -8,23 +8,13 @@
 
 #include "jobview/job_reader.h"
 #include "jobview/page_painter.h"
+#include "tests/command_output.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
 #include "tests/service_process.h"
 #include "tests/test_paths.h"
 
 namespace {
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[512];
-  std::size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 // zbarimg's lines for the picture of `job` ("TYPE:data\n" each).
 std::string ReadBack(const std::string& job, const TempDir& dir, jobview::JobLanguage language) {
@@ -37,7 +27,7 @@ std::string ReadBack(const std::string& job, const TempDir& dir, jobview::JobLan
   const std::string png = dir.File("job.png");
   std::string error;
   EXPECT_TRUE(jobview::WritePagePng(result.page, png, &error)) << error;
-  return RunCommand("zbarimg -q -Supca.enable -Supce.enable '" + png + "' 2>/dev/null");
+  return CommandOutput("zbarimg -q -Supca.enable -Supce.enable '" + png + "' 2>/dev/null");
 }
 
 class ServiceJobsTest : public ::testing::Test {

@@ -7,23 +7,13 @@
 #include "jobview/escpos_parser.h"
 #include "jobview/job_reader.h"
 #include "jobview/page_painter.h"
+#include "tests/command_output.h"
 #include "tests/test_paths.h"
 
 namespace jobview {
 namespace {
 
 using namespace std::string_literals;
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[512];
-  std::size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 struct Drawn {
   ParseResult result;
@@ -36,7 +26,7 @@ Drawn DrawAndRead(const std::string& job) {
   const TempDir dir;
   std::string error;
   EXPECT_TRUE(WritePagePng(drawn.result.page, dir.File("job.png"), &error)) << error;
-  drawn.read = RunCommand("zbarimg -q '" + dir.File("job.png") + "' 2>/dev/null");
+  drawn.read = CommandOutput("zbarimg -q '" + dir.File("job.png") + "' 2>/dev/null");
   return drawn;
 }
 

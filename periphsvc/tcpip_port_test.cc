@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/command_output.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
 #include "tests/service_process.h"
@@ -25,18 +26,6 @@ const std::string kPortsKey =
     "Standard TCP/IP Port\\Ports\\";
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-// Runs `command` and returns its standard output (a Windows program's, so its lines end
-// in "\r\n").
-std::string Output(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[256];
-  while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
-  pclose(pipe);
-  return output;
-}
 
 struct PortEntry {
   std::string name;
@@ -73,7 +62,7 @@ class RegisteredPorts {
     WriteFileOrDie(dir_.File("ports.reg"), text);
     const std::string command =
         Quoted(WineLoader()) + " reg import " + Quoted("Z:" + dir_.File("ports.reg"));
-    const std::string output = Output(command + " 2>&1; echo \"exit $?\"");
+    const std::string output = CommandOutput(command + " 2>&1; echo \"exit $?\"");
     EXPECT_TRUE(output.ends_with("exit 0\n")) << command << ": " << output;
   }
 
@@ -82,8 +71,8 @@ class RegisteredPorts {
 };
 
 std::string Probe(const std::string& port, const std::string& action = "") {
-  return Output(Quoted(WineLoader()) + " " + Quoted(WindowsProgramPath("tcpip_port_probe")) + " " +
-                Quoted(port) + (action.empty() ? "" : " " + action) + " 2>/dev/null");
+  return CommandOutput(Quoted(WineLoader()) + " " + Quoted(WindowsProgramPath("tcpip_port_probe")) +
+                       " " + Quoted(port) + (action.empty() ? "" : " " + action) + " 2>/dev/null");
 }
 
 TEST(TcpIpPortTest, RawPortsGiveTheirHostAndPortNumber) {

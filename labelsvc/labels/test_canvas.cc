@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/command_output.h"
+
 namespace labels_test {
 
 std::string DefinitionText(const std::string& stock, const std::string& orientation, int width,
@@ -95,16 +97,7 @@ int AddText(const char* name, LabelsRect position, int angle, const char* text, 
   return AddObject("TEXT", name, position, angle, &ref);
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  pclose(pipe);
-  return out;
-}
+std::string RunCommand(const std::string& command) { return CommandOutput(command); }
 
 }  // namespace labels_test
 

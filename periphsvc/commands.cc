@@ -41,7 +41,7 @@ struct ElementState {
   TextStyle style;
   std::int32_t width = 0;
   std::int32_t height = 0;
-  std::uint8_t text_position = 0;
+  std::uint8_t text_position = kBarcodeTextNone;
   char symbology = 0;
   std::uint8_t row = 1;
   std::int32_t speed = 0;
@@ -220,9 +220,9 @@ void OnAlign(ServiceState&, Request& request, std::string_view value) {
 }
 
 void OnTextPosition(ServiceState&, Request& request, std::string_view value) {
-  if (value == "none") request.element.text_position = 0;
-  if (value == "above") request.element.text_position = 1;
-  if (value == "below") request.element.text_position = 2;
+  if (value == "none") request.element.text_position = kBarcodeTextNone;
+  if (value == "above") request.element.text_position = kBarcodeTextAbove;
+  if (value == "below") request.element.text_position = kBarcodeTextBelow;
 }
 
 void OnSymbology(ServiceState&, Request& request, std::string_view value) {

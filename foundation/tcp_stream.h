@@ -82,7 +82,7 @@ enum class TcpWait : std::uint8_t { kRead, kWrite };
 /// closes the connection. `clock` must outlive the stream.
 class TcpStream {
  public:
-  TcpStream() = default;
+  TcpStream() = default;  // not connected: only to be assigned a connected one
   TcpStream(Socket socket, Clock& clock) : socket_(std::move(socket)), clock_(&clock) {}
 
   /// Sends all of `bytes`, waiting for room no later than `deadline` (a deadline already

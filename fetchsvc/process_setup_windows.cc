@@ -1,8 +1,4 @@
-#include <winsock2.h>
-
 #include "fetchsvc/process_setup.h"
+#include "foundation/tcp_stream.h"
 
-bool PrepareProcess() {
-  WSADATA data;
-  return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-}
+bool PrepareProcess() { return StartTcp().ok(); }

@@ -1,35 +1,16 @@
-// IPv4 TCP connections and the plain stream over them (socket_stream.cc, over the socket
-// calls of socket_stream_posix.cc or socket_stream_windows.cc); the TLS stream
-// (tls_stream_openssl.cc, tls_stream_schannel.cc) takes a connected socket from here.
+// The transfer's connections: TCP through the foundation's stream (socket_stream.cc), then
+// TLS where the target asks for it (tls_stream_openssl.cc, tls_stream_schannel.cc), which
+// takes the connected stream from here.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "fetchsvc/byte_stream.h"
 #include "foundation/clock.h"
-
-/// A socket descriptor, or a Winsock SOCKET (whose invalid value is -1 in this type too).
-using SocketHandle = std::intptr_t;
-inline constexpr SocketHandle kNoSocket = -1;
-
-/// Owns a socket.
-class Socket {
- public:
-  Socket() = default;
-  explicit Socket(SocketHandle fd) : fd_(fd) {}
-  Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = kNoSocket; }
-  Socket& operator=(Socket&& other) noexcept;
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  ~Socket();
-  [[nodiscard]] SocketHandle fd() const { return fd_; }
-
- private:
-  SocketHandle fd_ = kNoSocket;
-};
+#include "foundation/tcp_stream.h"
 
 /// How long a transfer waits for the server.
 struct NetworkTimeouts {
@@ -40,36 +21,31 @@ struct NetworkTimeouts {
   std::chrono::milliseconds handshake{30000};
 };
 
-enum class WaitFor { kRead, kWrite };
-
-/// Waits until `fd` is ready, up to `timeout` measured on `clock`. Results: 0 ready,
-/// 216 on time-out, 0x10000 + the socket error when the wait fails.
-[[nodiscard]] ResultCode WaitReady(SocketHandle fd, WaitFor what, Clock& clock,
-                                   std::chrono::milliseconds timeout);
-
-/// The wait for a receive: `timeout`, cut short so that it ends by `deadline`.
-[[nodiscard]] inline std::chrono::milliseconds WaitUntil(Clock& clock,
-                                                         std::chrono::milliseconds timeout,
-                                                         Clock::TimePoint deadline) {
-  const Clock::TimePoint now = clock.Now();
-  if (deadline <= now) return std::chrono::milliseconds(0);
-  // Rounded up, so that a wait cut short never ends just before the deadline.
-  return std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+/// The end of one wait for the server: `timeout` from now, but no later than `deadline`.
+[[nodiscard]] inline Clock::TimePoint WaitEnd(Clock& clock, std::chrono::milliseconds timeout,
+                                              Clock::TimePoint deadline) {
+  return std::min(clock.Now() + timeout, deadline);
 }
 
-/// Creates an IPv4 socket and connects it to target.host (a dotted address, else the first
-/// address a lookup gives) and target.port. The socket is left non-blocking.
-[[nodiscard]] ResultCode ConnectTcp(const HttpTarget& target, Clock& clock,
-                                    const NetworkTimeouts& timeouts, Socket* socket);
+/// The transfer's code for a failed connect or send: 211 when the host does not resolve,
+/// else 0x10000 + the socket error (a wait that ran out is the platform's time-out error).
+[[nodiscard]] ResultCode SocketCode(const TcpError& error);
+/// The same for a wait for the server's bytes, except that running out is 216.
+[[nodiscard]] ResultCode ReceiveCode(const TcpError& error);
 
-[[nodiscard]] std::unique_ptr<ByteStream> MakeTcpStream(Socket socket, Clock& clock,
+/// Resolves target.host to its IPv4 addresses (a dotted address is its own) and connects to
+/// target.port, each try within timeouts.connect of the lookup's end.
+[[nodiscard]] ResultCode ConnectTcp(const HttpTarget& target, Clock& clock,
+                                    const NetworkTimeouts& timeouts, TcpStream* tcp);
+
+[[nodiscard]] std::unique_ptr<ByteStream> MakeTcpStream(TcpStream tcp, Clock& clock,
                                                         const NetworkTimeouts& timeouts);
 
-/// Completes a TLS handshake on a connected socket, verifying the chain against the
+/// Completes a TLS handshake on a connected stream, verifying the chain against the
 /// system's trusted roots (OpenSSL's, SSL_CERT_FILE / SSL_CERT_DIR honoured; on Windows the
 /// certificate store) and that the certificate names `host`. Failures: 216 when the
 /// handshake has not ended within timeouts.handshake, else 215.
-[[nodiscard]] ResultCode StartTls(Socket socket, const std::string& host, Clock& clock,
+[[nodiscard]] ResultCode StartTls(TcpStream tcp, const std::string& host, Clock& clock,
                                   const NetworkTimeouts& timeouts,
                                   std::unique_ptr<ByteStream>* stream);
 

@@ -1,5 +1,6 @@
 // The TLS stream: the only file that includes OpenSSL. The socket stays non-blocking, and
-// every wait goes through WaitReady, so a server that stalls mid-record still times out.
+// every wait goes through the TCP stream's WaitReady, so a server that stalls mid-record
+// still times out.
 #include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -50,8 +51,8 @@ bool ExpectHost(SSL* ssl, const std::string& host) {
 
 class TlsStream final : public ByteStream {
  public:
-  TlsStream(Socket socket, CtxPtr ctx, SslPtr ssl, Clock& clock, const NetworkTimeouts& timeouts)
-      : socket_(std::move(socket)),
+  TlsStream(TcpStream tcp, CtxPtr ctx, SslPtr ssl, Clock& clock, const NetworkTimeouts& timeouts)
+      : tcp_(std::move(tcp)),
         ctx_(std::move(ctx)),
         ssl_(std::move(ssl)),
         clock_(clock),
@@ -68,7 +69,7 @@ class TlsStream final : public ByteStream {
       ERR_clear_error();
       int n = SSL_write(ssl_.get(), bytes.data(), static_cast<int>(bytes.size()));
       if (n > 0) return kSuccess;  // without partial-write mode, all or nothing
-      if (WaitAfter(SSL_get_error(ssl_.get(), n), timeouts_.receive) != kSuccess) {
+      if (WaitAfter(SSL_get_error(ssl_.get(), n), clock_.Now() + timeouts_.receive) != kSuccess) {
         failed_ = true;
         return fetchsvc::kSendFailed;
       }
@@ -93,7 +94,7 @@ class TlsStream final : public ByteStream {
       bool would_block = err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE;
       if (got > 0) break;  // hand over what arrived; a close or error shows next time
       if (would_block) {
-        if (ResultCode rc = WaitAfter(err, WaitUntil(clock_, timeouts_.receive, deadline));
+        if (ResultCode rc = WaitAfter(err, WaitEnd(clock_, timeouts_.receive, deadline));
             rc != kSuccess) {
           return rc;
         }
@@ -110,17 +111,15 @@ class TlsStream final : public ByteStream {
 
  private:
   // After WANT_READ / WANT_WRITE: waits for the socket; any other error fails.
-  ResultCode WaitAfter(int ssl_error, std::chrono::milliseconds timeout) {
-    if (ssl_error == SSL_ERROR_WANT_READ) {
-      return WaitReady(socket_.fd(), WaitFor::kRead, clock_, timeout);
-    }
+  ResultCode WaitAfter(int ssl_error, Clock::TimePoint until) {
+    if (ssl_error == SSL_ERROR_WANT_READ) return ReceiveCode(tcp_.WaitReady(TcpWait::kRead, until));
     if (ssl_error == SSL_ERROR_WANT_WRITE) {
-      return WaitReady(socket_.fd(), WaitFor::kWrite, clock_, timeout);
+      return ReceiveCode(tcp_.WaitReady(TcpWait::kWrite, until));
     }
     return fetchsvc::kRecvFailed;
   }
 
-  Socket socket_;  // destroyed last: the SSL object uses its descriptor
+  TcpStream tcp_;  // destroyed last: the SSL object uses its descriptor
   CtxPtr ctx_;
   SslPtr ssl_;
   Clock& clock_;
@@ -130,12 +129,12 @@ class TlsStream final : public ByteStream {
 
 }  // namespace
 
-ResultCode StartTls(Socket socket, const std::string& host, Clock& clock,
+ResultCode StartTls(TcpStream tcp, const std::string& host, Clock& clock,
                     const NetworkTimeouts& timeouts, std::unique_ptr<ByteStream>* stream) {
   CtxPtr ctx = MakeClientContext();
   if (!ctx) return fetchsvc::kTlsFailed;
   SslPtr ssl(SSL_new(ctx.get()));
-  if (!ssl || SSL_set_fd(ssl.get(), static_cast<int>(socket.fd())) != 1 ||
+  if (!ssl || SSL_set_fd(ssl.get(), static_cast<int>(tcp.handle())) != 1 ||
       !ExpectHost(ssl.get(), host)) {
     return fetchsvc::kTlsFailed;
   }
@@ -145,16 +144,16 @@ ResultCode StartTls(Socket socket, const std::string& host, Clock& clock,
     int r = SSL_connect(ssl.get());
     if (r == 1) break;
     int err = SSL_get_error(ssl.get(), r);
-    WaitFor what = err == SSL_ERROR_WANT_READ ? WaitFor::kRead : WaitFor::kWrite;
+    const TcpWait what = err == SSL_ERROR_WANT_READ ? TcpWait::kRead : TcpWait::kWrite;
     if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return fetchsvc::kTlsFailed;
     // Checked before the wait as well: a wait that finds bytes waiting returns at once.
     if (clock.Now() >= deadline) return fetchsvc::kRecvTimeout;
-    ResultCode rc =
-        WaitReady(socket.fd(), what, clock, WaitUntil(clock, timeouts.receive, deadline));
+    const ResultCode rc =
+        ReceiveCode(tcp.WaitReady(what, WaitEnd(clock, timeouts.receive, deadline)));
     if (rc == fetchsvc::kRecvTimeout) return rc;
     if (rc != kSuccess) return fetchsvc::kTlsFailed;
   }
-  *stream = std::make_unique<TlsStream>(std::move(socket), std::move(ctx), std::move(ssl), clock,
-                                        timeouts);
+  *stream =
+      std::make_unique<TlsStream>(std::move(tcp), std::move(ctx), std::move(ssl), clock, timeouts);
   return kSuccess;
 }

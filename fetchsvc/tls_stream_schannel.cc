@@ -349,10 +349,10 @@ class TlsStream final : public ByteStream {
 
 }  // namespace
 
-ResultCode StartTls(Socket socket, const std::string& host, Clock& clock,
+ResultCode StartTls(TcpStream tcp, const std::string& host, Clock& clock,
                     const NetworkTimeouts& timeouts, std::unique_ptr<ByteStream>* stream) {
-  auto tls = std::make_unique<TlsStream>(MakeTcpStream(std::move(socket), clock, timeouts), clock,
-                                         timeouts);
+  auto tls =
+      std::make_unique<TlsStream>(MakeTcpStream(std::move(tcp), clock, timeouts), clock, timeouts);
   if (ResultCode rc = tls->Handshake(host); rc != kSuccess) return rc;
   *stream = std::move(tls);
   return kSuccess;

@@ -34,7 +34,7 @@ int main() {
   auto* spooler = CreateSystemSpooler().release();
   auto* ports = CreateSystemPorts().release();
   auto* table = new DeviceTable;
-  auto* connector = CreateSocketConnector().release();
+  auto* connector = CreateSocketConnector(SystemClock()).release();
   auto* connections = new DeviceConnections(*table, *spooler, *ports, *connector, kProfileFolder);
   auto* display = new CustomerDisplay(*connections);
   periphsvc::CommandDispatcher dispatcher(*connections, *display, StdoutReplyWriter());

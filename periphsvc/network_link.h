@@ -1,8 +1,9 @@
-// A short TCP connection to a network receipt printer, for its real-time status. The
-// POSIX backend is network_link_posix.cc; another platform's backend sits beside it.
+// A short TCP connection to a network receipt printer, for its real-time status. The real
+// one (network_link.cc) runs on the foundation's TCP stream; tests put fakes behind these.
 //
-// Failures are 0x10000 + an errno value: ETIMEDOUT when a deadline passes, ECONNRESET when
-// the printer closes the connection.
+// Failures are 0x10000 + a socket error (errno, or the Winsock error): ETIMEDOUT when a
+// deadline passes, ECONNRESET when the printer closes the connection, EHOSTUNREACH when its
+// name does not resolve.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/clock.h"
 #include "foundation/result_code.h"
 
 /// One open connection; destroying it closes it.
@@ -34,5 +36,5 @@ class NetworkConnector {
                                            std::unique_ptr<NetworkLink>* link) = 0;
 };
 
-/// TCP over the platform's sockets.
-std::unique_ptr<NetworkConnector> CreateSocketConnector();
+/// TCP over the platform's sockets, its waits measured on `clock`, which must outlive it.
+std::unique_ptr<NetworkConnector> CreateSocketConnector(Clock& clock);

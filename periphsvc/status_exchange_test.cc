@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "tests/fake_printer.h"
 
 namespace {
@@ -37,7 +39,7 @@ class StatusExchangeTest : public ::testing::Test {
   }
 
   FakePrinter printer_;
-  std::unique_ptr<NetworkConnector> connector_ = CreateSocketConnector();
+  std::unique_ptr<NetworkConnector> connector_ = CreateSocketConnector(SystemClock());
 };
 
 TEST_F(StatusExchangeTest, ThreeRequestsAndTheirAnswers) {
@@ -111,6 +113,42 @@ TEST_F(StatusExchangeTest, RefusedConnectionGivesNone) {
   ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
   close(fd);  // bound, never listening: the port is free and closed
   EXPECT_TRUE(AskRealtimeStatus(*connector_, "127.0.0.1", ntohs(addr.sin_port), kTimings).empty());
+}
+
+// The real connector and link report each failure as the socket error it stands for, and
+// move the printer's bytes exactly.
+TEST(SocketConnectorTest, BytesTravelExactlyAndFailuresAreSocketErrors) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(addr);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const std::unique_ptr<NetworkConnector> connector = CreateSocketConnector(SystemClock());
+  std::unique_ptr<NetworkLink> link;
+
+  EXPECT_EQ(connector->Connect("nonexistent.invalid", 9100, milliseconds(5000), &link),
+            OsError(EHOSTUNREACH));
+  ASSERT_EQ(connector->Connect("localhost", ntohs(addr.sin_port), milliseconds(5000), &link),
+            kSuccess);
+  const int printer = accept(listener, nullptr, nullptr);
+  close(listener);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(link->ReceiveByte(milliseconds(0), &byte), OsError(ETIMEDOUT));  // nothing sent
+
+  EXPECT_EQ(link->Send(kThreeRequests), kSuccess);
+  std::string arrived(kThreeRequests.size(), '\0');
+  EXPECT_EQ(recv(printer, arrived.data(), arrived.size(), MSG_WAITALL),
+            static_cast<ssize_t>(arrived.size()));
+  EXPECT_EQ(arrived, kThreeRequests);
+  ASSERT_EQ(send(printer, "\x12", 1, 0), 1);
+  EXPECT_EQ(link->ReceiveByte(milliseconds(5000), &byte), kSuccess);
+  EXPECT_EQ(byte, 0x12);
+
+  close(printer);  // the printer hangs up
+  EXPECT_EQ(link->ReceiveByte(milliseconds(5000), &byte), OsError(ECONNRESET));
 }
 
 }  // namespace

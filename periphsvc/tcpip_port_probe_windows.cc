@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%s %u\n", address->host.c_str(), static_cast<unsigned>(address->port));
   if (argc > 2 && std::strcmp(argv[2], "status") == 0) {
-    const std::unique_ptr<NetworkConnector> connector = CreateSocketConnector();
+    const std::unique_ptr<NetworkConnector> connector = CreateSocketConnector(SystemClock());
     const RealtimeAnswers answers =
         AskRealtimeStatus(*connector, address->host, address->port, StatusTimings{});
     std::printf("answers");

@@ -1,6 +1,6 @@
 // IPv4 TCP connections and the plain stream over them (socket_stream.cc, over the socket
 // calls of socket_stream_posix.cc or socket_stream_windows.cc); the TLS stream
-// (tls_stream_openssl.cc, tls_stream_schannel.cc) takes a connected socket from here.
+// (tls_stream_posix.cc, tls_stream_windows.cc) takes a connected socket from here.
 #pragma once
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The transfer's connections: TCP through the foundation's stream (socket_stream.cc), then
-// TLS where the target asks for it (tls_stream_openssl.cc, tls_stream_schannel.cc), which
+// TLS where the target asks for it (tls_stream_posix.cc, tls_stream_windows.cc), which
 // takes the connected stream from here.
 #pragma once
 

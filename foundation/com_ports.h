@@ -19,5 +19,6 @@ inline constexpr unsigned kMaxComNumber = 999999;
 /// nothing for any other name.
 [[nodiscard]] std::optional<unsigned> ComPortNumber(std::string_view name);
 
-/// The present ports, ordered by COM number; see com_ports.cc for what counts as present.
+/// The present ports, ordered by COM number; com_ports_posix.cc and com_ports_windows.cc say
+/// what counts as present on each platform.
 [[nodiscard]] ResultCode ListPresentPorts(std::vector<PresentPort>* ports);

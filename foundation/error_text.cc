@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "foundation/os_errors.h"
+
 namespace {
 constexpr const char* kUnknownError = "Unknown error";
 

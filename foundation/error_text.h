@@ -30,6 +30,3 @@ struct ServiceErrorTable {
 /// table lacks read "Unknown error". The result is at most `max_len` bytes.
 [[nodiscard]] std::string formatErrorText(ResultCode code, const ServiceErrorTable& table,
                                           std::size_t max_len = 1023);
-
-/// The text alone (no "Error: 0x..." prefix); used where a caller shows a system message.
-[[nodiscard]] std::string SystemErrorText(int err);

@@ -1,7 +1,11 @@
-// The operating-system errors that the services raise themselves, each spelled as the
-// platform spells it (errno values on Linux, system error codes on Windows), so that the
-// code and its system text are the ones a program of that platform would give.
+// The platform's errors as the services see them: the codes they raise themselves, each
+// spelled as the platform spells it (errno values on Linux, system error codes on Windows),
+// so that the code and its system text are the ones a program of that platform would give,
+// and the system's own text for a code. os_errors_posix.cc and os_errors_windows.cc hold the
+// whole mapping, LastOsError (declared beside OsError in result_code.h) included.
 #pragma once
+
+#include <string>
 
 #include "foundation/result_code.h"
 
@@ -29,3 +33,7 @@ extern const ResultCode kNoMemory;
 [[nodiscard]] bool IsFileNotFound(ResultCode code);
 
 }  // namespace os_error
+
+/// The system's text for its error number `err` (strerror's on Linux, the message table's on
+/// Windows, in UTF-8), without a line end; the error texts of codes above 0x10000 quote it.
+[[nodiscard]] std::string SystemErrorText(int err);

@@ -1,3 +1,5 @@
+#include <string.h>
+
 #include <cerrno>
 
 #include "foundation/os_errors.h"
@@ -16,3 +18,19 @@ const ResultCode kNoMemory = OsError(ENOMEM);
 bool IsFileNotFound(ResultCode code) { return code == kFileNotFound; }
 
 }  // namespace os_error
+
+namespace {
+constexpr std::size_t kMaxSystemText = 2000;
+}  // namespace
+
+ResultCode LastOsError() { return OsError(errno); }
+
+std::string SystemErrorText(int err) {
+  char buf[512];
+  // GNU strerror_r may return a static text instead of filling buf.
+  const char* text = strerror_r(err, buf, sizeof buf);
+  std::string s(text ? text : "");
+  if (s.size() > kMaxSystemText) s.resize(kMaxSystemText);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}

@@ -1,5 +1,5 @@
 // The part of ReadTextFile that is the same on every platform: sizing the text and reading
-// it in pieces. text_file.cc and text_file_windows.cc open the file and read one piece.
+// it in pieces. text_file_posix.cc and text_file_windows.cc open the file and read one piece.
 #pragma once
 
 #include <cstddef>

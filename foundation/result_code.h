@@ -14,8 +14,9 @@ inline constexpr ResultCode kOsErrorBase = 0x10000;
   return kOsErrorBase + static_cast<ResultCode>(err);
 }
 
-/// The ResultCode for the calling thread's current errno; never 0 even if errno is 0
-/// (an unexplained failure still fails, as 0x10000 "Unknown error").
+/// The ResultCode for the calling thread's current errno (GetLastError on Windows); never 0
+/// even if errno is 0 (an unexplained failure still fails, as 0x10000 "Unknown error").
+/// Defined with the rest of the platform's error mapping (foundation/os_errors.h).
 [[nodiscard]] ResultCode LastOsError();
 
 [[nodiscard]] constexpr bool IsOsError(ResultCode code) { return code >= kOsErrorBase; }

@@ -1,6 +1,6 @@
 // The library's C entry points that every platform shares: the current label lives here,
 // process-wide, as the service expects of its label SDK. DrawLabel and PrintLabel are the
-// platform's (entry_points_cairo.cc, entry_points_windows.cc).
+// platform's (entry_points_posix.cc, entry_points_windows.cc).
 #include <fstream>
 #include <optional>
 #include <sstream>

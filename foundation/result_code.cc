@@ -1,5 +1,0 @@
-#include "foundation/result_code.h"
-
-#include <cerrno>
-
-ResultCode LastOsError() { return OsError(errno); }

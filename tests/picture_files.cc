@@ -34,10 +34,11 @@ TestPixels TestPixels::FromRows(const std::vector<std::string>& rows) {
 
 std::string WriteBmp(const BmpFields& bmp) {
   const std::uint32_t info = kInfoHeaderSize + static_cast<std::uint32_t>(bmp.header_tail.size());
-  const std::uint32_t offset =
-      bmp.pixel_offset.value_or(kFileHeaderSize + info + static_cast<std::uint32_t>(bmp.palette.size()));
+  const std::uint32_t offset = bmp.pixel_offset.value_or(
+      kFileHeaderSize + info + static_cast<std::uint32_t>(bmp.palette.size()));
   std::string f = "BM";
-  Le(f, kFileHeaderSize + info + static_cast<std::uint32_t>(bmp.palette.size() + bmp.rows.size()), 4);
+  Le(f, kFileHeaderSize + info + static_cast<std::uint32_t>(bmp.palette.size() + bmp.rows.size()),
+     4);
   Le(f, 0, 4);
   Le(f, offset, 4);
   Le(f, info, 4);

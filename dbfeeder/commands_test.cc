@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "dbfeeder/dbfeeder_harness.h"
+#include "dbfeeder/tests/service_harness.h"
 
 namespace {
 

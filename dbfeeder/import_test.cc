@@ -13,7 +13,7 @@
 #include <regex>
 #include <thread>
 
-#include "dbfeeder/dbfeeder_harness.h"
+#include "dbfeeder/tests/service_harness.h"
 #include "tests/windows_target.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // what the others wrote, row for row, and a wrong key is refused with the same line.
 #include <gtest/gtest.h>
 
-#include "dbfeeder/dbfeeder_harness.h"
+#include "dbfeeder/tests/service_harness.h"
 
 namespace {
 

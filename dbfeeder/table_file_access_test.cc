@@ -5,9 +5,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "dbfeeder/result_codes.h"
+#include "tests/result_code_assert.h"
 #include "tests/test_paths.h"
 
 namespace {
+
+using dbfeeder::ErrorText;  // the texts EXPECT_RESULT_EQ prints
 
 std::tm SomeTime() {
   std::tm t{};
@@ -38,7 +42,8 @@ TEST(ErrorFolderTest, ACollisionKeepsBothFiles) {
   ASSERT_EQ(mkdir(errors.c_str(), 0755), 0);
   for (const char* body : {"first", "second", "third"}) {
     WriteFileOrDie(dir.File("bad.txt"), body);
-    ASSERT_EQ(MoveToErrorFolder(dir.File("bad.txt"), errors, "bad.txt", SomeTime()), kSuccess);
+    ASSERT_RESULT_EQ(MoveToErrorFolder(dir.File("bad.txt"), errors, "bad.txt", SomeTime()),
+                     kSuccess);
   }
   EXPECT_EQ(ReadFileOrEmpty(errors + "/20240305_070809_bad.txt"), "first");
   EXPECT_EQ(ReadFileOrEmpty(errors + "/20240305_070809-1_bad.txt"), "second");
@@ -49,8 +54,8 @@ TEST(ErrorFolderTest, ACollisionKeepsBothFiles) {
 TEST(ErrorFolderTest, AMissingErrorFolderLeavesTheFile) {
   TempDir dir;
   WriteFileOrDie(dir.File("bad.txt"), "x");
-  EXPECT_EQ(MoveToErrorFolder(dir.File("bad.txt"), dir.File("none"), "bad.txt", SomeTime()),
-            OsError(ENOENT));
+  EXPECT_RESULT_EQ(MoveToErrorFolder(dir.File("bad.txt"), dir.File("none"), "bad.txt", SomeTime()),
+                   OsError(ENOENT));
   EXPECT_EQ(ReadFileOrEmpty(dir.File("bad.txt")), "x");
 }
 
@@ -67,9 +72,9 @@ TEST(LockedTableFileTest, AHeldLockIsRetriedFourTimesThenASharingViolation) {
   close(producer);
 
   LockedTableFile again;
-  ASSERT_EQ(again.Open(dir.File("t.txt"), [] {}), kSuccess);
+  ASSERT_RESULT_EQ(again.Open(dir.File("t.txt"), [] {}), kSuccess);
   FileText text;
-  ASSERT_EQ(again.ReadAll(text), kSuccess);
+  ASSERT_RESULT_EQ(again.ReadAll(text), kSuccess);
   EXPECT_EQ(text.view(), "abc");
 }
 
@@ -79,13 +84,13 @@ TEST(LockedTableFileTest, TheLockIsReleasedWithinTheRetries) {
   int producer = open(dir.File("t.txt").c_str(), O_RDONLY);
   ASSERT_EQ(flock(producer, LOCK_EX), 0);
   LockedTableFile file;
-  EXPECT_EQ(file.Open(dir.File("t.txt"), [&] { close(producer); }), kSuccess);
+  EXPECT_RESULT_EQ(file.Open(dir.File("t.txt"), [&] { close(producer); }), kSuccess);
 }
 
 TEST(LockedTableFileTest, AMissingFileIsAnOsError) {
   TempDir dir;
   LockedTableFile file;
-  EXPECT_EQ(file.Open(dir.File("none"), [] {}), OsError(ENOENT));
+  EXPECT_RESULT_EQ(file.Open(dir.File("none"), [] {}), OsError(ENOENT));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "dbfeeder/dbfeeder_harness.h"
+#include "dbfeeder/tests/service_harness.h"
 #include "foundation/json_text.h"
 #include "tests/windows_target.h"
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "fetchsvc/result_codes.h"
+#include "tests/result_code_assert.h"
 #include "tests/test_paths.h"
 
 namespace {
@@ -128,7 +129,7 @@ TEST_F(FetchFileTest, ProgressEventsArePacedAndTheFinalOneAlwaysFollows) {
       {ten, milliseconds(50)}, {ten, milliseconds(50)},   // exactly 100 ms: not yet
       {ten, milliseconds(1)},                             // 101 ms: event
       {ten, milliseconds(500)}};                          // body complete: the final event
-  ASSERT_EQ(Fetch(), kSuccess);
+  ASSERT_RESULT_EQ(Fetch(), kSuccess);
   EXPECT_EQ(
       Lines(),
       "{\"status\":\"begin\",\"name\":\"file\"}\r\n"
@@ -142,7 +143,7 @@ TEST_F(FetchFileTest, ProgressEventsArePacedAndTheFinalOneAlwaysFollows) {
 
 TEST_F(FetchFileTest, WithoutProgressOnlyTheFinalEventIsWritten) {
   opener_.arrivals = {{Ok(6) + "abc"}, {"def", milliseconds(5000)}};
-  ASSERT_EQ(Fetch(), kSuccess);
+  ASSERT_RESULT_EQ(Fetch(), kSuccess);
   EXPECT_EQ(
       Lines(),
       "{\"status\":\"begin\",\"name\":\"file\"}\r\n"
@@ -151,14 +152,14 @@ TEST_F(FetchFileTest, WithoutProgressOnlyTheFinalEventIsWritten) {
 
 TEST_F(FetchFileTest, AStallEndsWithTimeOutAndLeavesThePartialStreamFile) {
   opener_.arrivals = {{Ok(100) + "abc"}, {"", milliseconds(0), /*stall=*/true}};
-  EXPECT_EQ(Fetch(), fetchsvc::kRecvTimeout);
+  EXPECT_RESULT_EQ(Fetch(), fetchsvc::kRecvTimeout);
   EXPECT_EQ(ReadFileOrEmpty(stream_dir_.File("f.bin")), "abc");
   EXPECT_FALSE(std::filesystem::exists(save_dir_.File("f.bin")));
 }
 
 TEST_F(FetchFileTest, AnEarlyCloseIsAFailureNotACompleteFile) {
   opener_.arrivals = {{Ok(100) + "abc"}};
-  EXPECT_EQ(Fetch(), fetchsvc::kRecvFailed);
+  EXPECT_RESULT_EQ(Fetch(), fetchsvc::kRecvFailed);
   EXPECT_FALSE(std::filesystem::exists(save_dir_.File("f.bin")));
   EXPECT_EQ(Lines(), "{\"status\":\"begin\",\"name\":\"file\"}\r\n");
 }
@@ -240,7 +241,7 @@ TEST_F(FetchFileTest, ASaveAsThatIsNoPlainFileNameFailsBeforeConnecting) {
   for (const char* save_as :
        {"", ".", "..", "a/b", "../x", "/etc/passwd", "..\\x", "a\\b", "C:x", "x:stream"}) {
     request_.save_as = save_as;
-    EXPECT_EQ(Fetch(), OsError(EINVAL)) << save_as;
+    EXPECT_RESULT_EQ(Fetch(), OsError(EINVAL)) << save_as;
   }
   EXPECT_EQ(opener_.opens, 0);
   EXPECT_EQ(Lines(), "");
@@ -248,14 +249,14 @@ TEST_F(FetchFileTest, ASaveAsThatIsNoPlainFileNameFailsBeforeConnecting) {
 
 TEST_F(FetchFileTest, ARefusedResponseKeepsItsStatusTextAndCreatesNoFile) {
   opener_.arrivals = {{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}};
-  EXPECT_EQ(Fetch(), fetchsvc::kHttpRefused);
+  EXPECT_RESULT_EQ(Fetch(), fetchsvc::kHttpRefused);
   EXPECT_EQ(status_text_, " 404 Not Found");
   EXPECT_TRUE(std::filesystem::is_empty(stream_dir_.path()));
 }
 
 TEST_F(FetchFileTest, AFailedConnectWritesNoLineAndNoFile) {
   opener_.open_result = fetchsvc::kTlsFailed;
-  EXPECT_EQ(Fetch(), fetchsvc::kTlsFailed);
+  EXPECT_RESULT_EQ(Fetch(), fetchsvc::kTlsFailed);
   EXPECT_EQ(Lines(), "");
   EXPECT_TRUE(std::filesystem::is_empty(stream_dir_.path()));
 }
@@ -263,21 +264,21 @@ TEST_F(FetchFileTest, AFailedConnectWritesNoLineAndNoFile) {
 TEST_F(FetchFileTest, AFailedMoveIsReportedAndTheStreamFileStays) {
   folders_.save = save_dir_.File("missing");
   opener_.arrivals = {{Ok(3) + "abc"}};
-  EXPECT_EQ(Fetch(), OsError(ENOENT));
+  EXPECT_RESULT_EQ(Fetch(), OsError(ENOENT));
   EXPECT_EQ(ReadFileOrEmpty(stream_dir_.File("f.bin")), "abc");
 }
 
 TEST_F(FetchFileTest, OneFolderForBothLeavesTheFileInPlace) {
   folders_.save = folders_.stream;
   opener_.arrivals = {{Ok(3) + "abc"}};
-  ASSERT_EQ(Fetch(), kSuccess);
+  ASSERT_RESULT_EQ(Fetch(), kSuccess);
   EXPECT_EQ(ReadFileOrEmpty(stream_dir_.File("f.bin")), "abc");
 }
 
 TEST_F(FetchFileTest, AFinishedFileReplacesAnOlderOne) {
   WriteFileOrDie(save_dir_.File("f.bin"), "old contents");
   opener_.arrivals = {{Ok(3) + "new"}};
-  ASSERT_EQ(Fetch(), kSuccess);
+  ASSERT_RESULT_EQ(Fetch(), kSuccess);
   EXPECT_EQ(ReadFileOrEmpty(save_dir_.File("f.bin")), "new");
 }
 
@@ -312,7 +313,7 @@ TEST_F(FetchFileTest, AcrossFileSystemsTheFileIsCopiedThenRenamed) {
   folders_.stream = other.path();
   std::string body(300000, 'z');
   opener_.arrivals = {{Ok(body.size()) + body}};
-  ASSERT_EQ(Fetch(), kSuccess);
+  ASSERT_RESULT_EQ(Fetch(), kSuccess);
   EXPECT_EQ(ReadFileOrEmpty(save_dir_.File("f.bin")), body);
   EXPECT_FALSE(std::filesystem::exists(other.path() + "/f.bin"));
   EXPECT_FALSE(std::filesystem::exists(save_dir_.File("~f.bin")));
@@ -331,7 +332,7 @@ TEST_F(FetchFileTest, ALinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
     WriteFileOrDie(victim, "precious");
     ASSERT_EQ(symlink(target.c_str(), save_dir_.File("~f.bin").c_str()), 0) << strerror(errno);
     opener_.arrivals = {{Ok(3) + "new"}};
-    ASSERT_EQ(Fetch(), kSuccess) << target;
+    ASSERT_RESULT_EQ(Fetch(), kSuccess) << target;
     EXPECT_EQ(ReadFileOrEmpty(victim), "precious") << target;
     EXPECT_FALSE(std::filesystem::exists(unborn)) << target;
     EXPECT_FALSE(std::filesystem::is_symlink(save_dir_.File("f.bin"))) << target;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fetchsvc/result_codes.h"
+#include "tests/result_code_assert.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(ResponseDecoderTest, ChunkedBodySplitAtEveryPairOfPositionsGivesTheSameByte
   for (std::size_t i = 1; i < response.size(); ++i) {
     for (std::size_t j = i; j < response.size(); ++j) {
       Decoded d = Decode(SplitAt(response, {i, j}));
-      ASSERT_EQ(d.rc, kSuccess) << i << "," << j;
+      ASSERT_RESULT_EQ(d.rc, kSuccess) << i << "," << j;
       ASSERT_TRUE(d.complete) << i << "," << j;
       ASSERT_EQ(d.body, "abcde") << i << "," << j;
       ASSERT_EQ(d.total, 5u);
@@ -103,7 +104,7 @@ TEST(ResponseDecoderTest, HeaderBlockSplitOverReadsLosesNothing) {
       "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nServer: x\r\n\r\n0123456789";
   for (std::size_t i = 1; i < response.size(); ++i) {
     Decoded d = Decode(SplitAt(response, {i}));
-    ASSERT_EQ(d.rc, kSuccess) << i;
+    ASSERT_RESULT_EQ(d.rc, kSuccess) << i;
     ASSERT_TRUE(d.complete) << i;
     ASSERT_EQ(d.body, "0123456789") << i;
     ASSERT_EQ(d.total, 10u);
@@ -115,7 +116,7 @@ TEST(ResponseDecoderTest, ChunkedCodingIsFoundInAnyLetterCaseAndWithExtensions) 
        {"Transfer-Encoding: Chunked", "transfer-encoding: chunked", "TRANSFER-ENCODING:CHUNKED"}) {
     Decoded d = Decode({std::string("HTTP/1.1 200 OK\r\n") + header +
                         "\r\n\r\n3;name=value\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n"});
-    EXPECT_EQ(d.rc, kSuccess) << header;
+    EXPECT_RESULT_EQ(d.rc, kSuccess) << header;
     EXPECT_EQ(d.body, "abc0123456789") << header;
     EXPECT_EQ(d.total, 13u) << header;
   }
@@ -123,7 +124,7 @@ TEST(ResponseDecoderTest, ChunkedCodingIsFoundInAnyLetterCaseAndWithExtensions) 
 
 TEST(ResponseDecoderTest, RefusedStatusKeepsItsTextAndTouchesNoFile) {
   Decoded d = Decode({"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!"});
-  EXPECT_EQ(d.rc, fetchsvc::kHttpRefused);
+  EXPECT_RESULT_EQ(d.rc, fetchsvc::kHttpRefused);
   EXPECT_EQ(d.status_text, " 404 Not Found");
   EXPECT_EQ(d.starts, 0);
   EXPECT_EQ(Decode({"HTTP/1.1 301 Moved Permanently\r\nLocation: /x\r\n\r\n"}).status_text,
@@ -132,7 +133,7 @@ TEST(ResponseDecoderTest, RefusedStatusKeepsItsTextAndTouchesNoFile) {
 
 TEST(ResponseDecoderTest, ContentLengthZeroCompletesAtOnceWithAnEmptyBody) {
   Decoded d = Decode({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
-  EXPECT_EQ(d.rc, kSuccess);
+  EXPECT_RESULT_EQ(d.rc, kSuccess);
   EXPECT_TRUE(d.complete);
   EXPECT_EQ(d.starts, 1);
   EXPECT_EQ(d.written, 0u);
@@ -147,7 +148,7 @@ TEST(ResponseDecoderTest, BytesAfterContentLengthAreNotWritten) {
 
 TEST(ResponseDecoderTest, BodyWithoutLengthEndsAtTheCloseWithTotalSetToItsSize) {
   Decoded d = Decode({"HTTP/1.1 200 OK\r\n\r\nhello", " world"}, /*close_at_end=*/true);
-  EXPECT_EQ(d.rc, kSuccess);
+  EXPECT_RESULT_EQ(d.rc, kSuccess);
   EXPECT_TRUE(d.complete);
   EXPECT_EQ(d.body, "hello world");
   EXPECT_EQ(d.total, 11u);
@@ -166,7 +167,7 @@ TEST(ResponseDecoderTest, CloseBeforeTheResponseIsWholeFails) {
   };
   for (const Case& c : cases) {
     Decoded d = Decode({c.received}, /*close_at_end=*/true);
-    EXPECT_EQ(d.rc, fetchsvc::kRecvFailed) << c.what;
+    EXPECT_RESULT_EQ(d.rc, fetchsvc::kRecvFailed) << c.what;
     EXPECT_FALSE(d.complete) << c.what;
   }
 }
@@ -184,7 +185,7 @@ TEST(ResponseDecoderTest, UndecodableResponsesFail) {
        kChunkedHeader + std::string(ResponseDecoder::kBufferSize, '1')},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Decode({c.received}).rc, fetchsvc::kRecvFailed) << c.what;
+    EXPECT_RESULT_EQ(Decode({c.received}).rc, fetchsvc::kRecvFailed) << c.what;
   }
 }
 
@@ -194,7 +195,7 @@ TEST(ResponseDecoderTest, AFailedFileCreationStopsTheBody) {
   sink.start_result = OsError(13);
   std::string response = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc";
   std::memcpy(decoder.FreeSpace().data(), response.data(), response.size());
-  EXPECT_EQ(decoder.Take(response.size(), sink), OsError(13));
+  EXPECT_RESULT_EQ(decoder.Take(response.size(), sink), OsError(13));
   EXPECT_EQ(sink.body, "");
 }
 

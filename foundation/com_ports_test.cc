@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/pty_ports.h"
+#include "tests/result_code_assert.h"
 #include "tests/test_paths.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST(ListPresentPortsTest, ExistingMappingsInComOrderWithFriendlyNames) {
   WriteFileOrDie(folder.path() + "/COMx", "not a port");
 
   std::vector<PresentPort> ports;
-  ASSERT_EQ(ListPresentPorts(&ports), kSuccess);
+  ASSERT_RESULT_EQ(ListPresentPorts(&ports), kSuccess);
   ASSERT_EQ(ports.size(), 2u);
   EXPECT_EQ(ports[0].name, "COM2");
   EXPECT_EQ(ports[0].friendly_name, "Communications Port (COM2)");
@@ -83,21 +84,21 @@ TEST(ListPresentPortsTest, ExistingMappingsInComOrderWithFriendlyNames) {
 
   // The interface lists through the same function.
   std::vector<PresentPort> via_interface;
-  ASSERT_EQ(CreateTermiosPorts()->ListPresent(&via_interface), kSuccess);
+  ASSERT_RESULT_EQ(CreateTermiosPorts()->ListPresent(&via_interface), kSuccess);
   EXPECT_EQ(via_interface.size(), 2u);
 }
 
 TEST(ListPresentPortsTest, EmptyPortsFolderListsNothing) {
   TempPortsFolder folder;
   std::vector<PresentPort> ports{PresentPort{"COM1", "old", "/dev/null"}};
-  ASSERT_EQ(ListPresentPorts(&ports), kSuccess);
+  ASSERT_RESULT_EQ(ListPresentPorts(&ports), kSuccess);
   EXPECT_TRUE(ports.empty());
 }
 
 TEST(ListPresentPortsTest, WithoutAPortsFolderEveryEntryHoldsItsName) {
   ScopedNoPortsFolder none;
   std::vector<PresentPort> ports;
-  ASSERT_EQ(ListPresentPorts(&ports), kSuccess);
+  ASSERT_RESULT_EQ(ListPresentPorts(&ports), kSuccess);
   // What this machine has varies; each entry must still read "<description> (<name>)".
   for (const PresentPort& p : ports) {
     EXPECT_TRUE(p.friendly_name.ends_with(" (" + p.name + ")")) << p.friendly_name;

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "foundation/halftone.h"
-#include "foundation/test_pictures.h"
+#include "tests/picture_files.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "foundation/error_text.h"
 #include "tests/port_reads.h"
 #include "tests/pty_ports.h"
+#include "tests/result_code_assert.h"
 #include "tests/test_paths.h"
 
 namespace {
@@ -35,7 +36,7 @@ class SerialPortTest : public ::testing::Test {
   std::unique_ptr<SerialPort> Open(PortShare share, const char* name = "COM3") {
     std::unique_ptr<SerialPort> port;
     ResultCode rc = ports_->Open(name, share, &port);
-    EXPECT_EQ(rc, kSuccess) << ErrorText(rc);
+    EXPECT_RESULT_EQ(rc, kSuccess);
     return port;
   }
 
@@ -49,7 +50,7 @@ TEST_F(SerialPortTest, DeviceNamePrefixAndPlainPathOpenTheSameLine) {
     auto port = Open(PortShare::kExclusive, name);
     ASSERT_TRUE(port) << name;
     std::size_t written = 0;
-    ASSERT_EQ(port->Write("x", 1, &written), kSuccess);
+    ASSERT_RESULT_EQ(port->Write("x", 1, &written), kSuccess);
     EXPECT_EQ(pty_.Read(1), "x") << name;
   }
 }
@@ -91,11 +92,11 @@ TEST_F(SerialPortTest, OpenFailuresCarryTheSystemError) {
 TEST_F(SerialPortTest, ReadWithShortTimeoutsAndNoDataReturnsNothing) {
   auto port = Open(PortShare::kExclusive);
   ASSERT_TRUE(port);
-  ASSERT_EQ(port->SetTimeouts(k10ms), kSuccess);
+  ASSERT_RESULT_EQ(port->SetTimeouts(k10ms), kSuccess);
   char buffer[64];
   std::size_t got = 99;
   const auto start = SteadyClock::now();
-  EXPECT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
+  EXPECT_RESULT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
   EXPECT_EQ(got, 0u);
   EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(1));
 }
@@ -104,12 +105,12 @@ TEST_F(SerialPortTest, IntervalEndsTheReadWithTheBytesThatArrived) {
   auto port = Open(PortShare::kExclusive);
   ASSERT_TRUE(port);
   // A total of a minute: only the interval can end this read in good time.
-  ASSERT_EQ(port->SetTimeouts({50, 0, 60000, 0, 0}), kSuccess);
+  ASSERT_RESULT_EQ(port->SetTimeouts({50, 0, 60000, 0, 0}), kSuccess);
   pty_.Write("abc");
   char buffer[64];
   std::size_t got = 0;
   const auto start = SteadyClock::now();
-  ASSERT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
+  ASSERT_RESULT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
   EXPECT_EQ(std::string(buffer, got), "abc");
   EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(30));
 }
@@ -117,23 +118,23 @@ TEST_F(SerialPortTest, IntervalEndsTheReadWithTheBytesThatArrived) {
 TEST_F(SerialPortTest, BlockingReadReturnsWhenTheBufferIsFull) {
   auto port = Open(PortShare::kExclusive);
   ASSERT_TRUE(port);
-  ASSERT_EQ(port->SetTimeouts({}), kSuccess);
+  ASSERT_RESULT_EQ(port->SetTimeouts({}), kSuccess);
   pty_.Write("0123456789");
   char buffer[4];
   std::size_t got = 0;
-  ASSERT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
+  ASSERT_RESULT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
   EXPECT_EQ(std::string(buffer, got), "0123");
-  ASSERT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
+  ASSERT_RESULT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
   EXPECT_EQ(std::string(buffer, got), "4567");
 }
 
 TEST_F(SerialPortTest, MaxIntervalWithoutTotalReturnsWhatIsThere) {
   auto port = Open(PortShare::kExclusive);
   ASSERT_TRUE(port);
-  ASSERT_EQ(port->SetTimeouts({0xFFFFFFFF, 0, 0, 0, 0}), kSuccess);
+  ASSERT_RESULT_EQ(port->SetTimeouts({0xFFFFFFFF, 0, 0, 0, 0}), kSuccess);
   char buffer[16];
   std::size_t got = 99;
-  ASSERT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
+  ASSERT_RESULT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
   EXPECT_EQ(got, 0u);
   pty_.Write("hi");
   std::string seen = ReadFromPort(*port, 2);
@@ -143,12 +144,12 @@ TEST_F(SerialPortTest, MaxIntervalWithoutTotalReturnsWhatIsThere) {
 TEST_F(SerialPortTest, WriteThatCannotGoOutInTimeFailsWithTimeout) {
   auto port = Open(PortShare::kExclusive);
   ASSERT_TRUE(port);
-  ASSERT_EQ(port->SetTimeouts({0, 0, 0, 0, 100}), kSuccess);
+  ASSERT_RESULT_EQ(port->SetTimeouts({0, 0, 0, 0, 100}), kSuccess);
   // The device never reads, so the pty's buffers fill long before this is out.
   const std::string big(4 << 20, 'x');
   std::size_t written = 0;
   ResultCode rc = port->Write(big.data(), big.size(), &written);
-  EXPECT_EQ(rc, OsError(ETIMEDOUT)) << ErrorText(rc);
+  EXPECT_RESULT_EQ(rc, OsError(ETIMEDOUT));
   EXPECT_LT(written, big.size());
 }
 
@@ -156,7 +157,7 @@ TEST_F(SerialPortTest, SevenEvenOneOnAPtyDoesNotFail) {
   auto port = Open(PortShare::kExclusive);
   ASSERT_TRUE(port);
   LineSettings settings;
-  ASSERT_EQ(port->GetSettings(&settings), kSuccess);
+  ASSERT_RESULT_EQ(port->GetSettings(&settings), kSuccess);
   settings.data_bits = 7;
   settings.parity = Parity::kEven;
   settings.parity_check = true;
@@ -164,15 +165,15 @@ TEST_F(SerialPortTest, SevenEvenOneOnAPtyDoesNotFail) {
   for (std::uint32_t baud : {19200u, 19200u, 9600u}) {
     settings.baud = baud;
     ResultCode rc = port->SetSettings(settings);
-    ASSERT_EQ(rc, kSuccess) << baud << " " << ErrorText(rc);
+    ASSERT_RESULT_EQ(rc, kSuccess) << baud << " " << ErrorText(rc);
     LineSettings read_back;
-    ASSERT_EQ(port->GetSettings(&read_back), kSuccess);
+    ASSERT_RESULT_EQ(port->GetSettings(&read_back), kSuccess);
     EXPECT_EQ(read_back.baud, baud);
   }
   // The line still carries bytes.
-  ASSERT_EQ(port->SetTimeouts(k10ms), kSuccess);
+  ASSERT_RESULT_EQ(port->SetTimeouts(k10ms), kSuccess);
   std::size_t written = 0;
-  ASSERT_EQ(port->Write("\x02\x41\x03", 3, &written), kSuccess);
+  ASSERT_RESULT_EQ(port->Write("\x02\x41\x03", 3, &written), kSuccess);
   EXPECT_EQ(pty_.Read(3), "\x02\x41\x03");
 }
 
@@ -181,10 +182,10 @@ TEST_F(SerialPortTest, RefusedSettingsFailWithInvalidArgument) {
   ASSERT_TRUE(port);
   LineSettings settings;
   settings.baud = 12345;
-  EXPECT_EQ(port->SetSettings(settings), OsError(EINVAL));
+  EXPECT_RESULT_EQ(port->SetSettings(settings), OsError(EINVAL));
   settings.baud = 9600;
   settings.data_bits = 9;
-  EXPECT_EQ(port->SetSettings(settings), OsError(EINVAL));
+  EXPECT_RESULT_EQ(port->SetSettings(settings), OsError(EINVAL));
 }
 
 }  // namespace

@@ -14,15 +14,16 @@
 #include "foundation/spooler.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
+#include "tests/result_code_assert.h"
 
 namespace {
 
 std::string ErrorText(ResultCode code) { return formatErrorText(code, ServiceErrorTable{}); }
 
-#define EXPECT_OK(expr)                         \
-  do {                                          \
-    ResultCode rc_ = (expr);                    \
-    EXPECT_EQ(rc_, kSuccess) << ErrorText(rc_); \
+#define EXPECT_OK(expr)              \
+  do {                               \
+    ResultCode rc_ = (expr);         \
+    EXPECT_RESULT_EQ(rc_, kSuccess); \
   } while (0)
 
 std::string EveryByteValue() {
@@ -257,9 +258,9 @@ TEST(CupsSpoolerNoServerTest, UnreachableServerGivesConnectionError) {
   auto spooler = CreateCupsSpooler();
   std::vector<PrinterInfo> printers;
   std::unique_ptr<Printer> printer;
-  EXPECT_EQ(spooler->ListPrinters(&printers), OsError(ECONNREFUSED));
-  EXPECT_EQ(spooler->OpenPrinter("Receipt", &printer), OsError(ECONNREFUSED));
-  EXPECT_EQ(SendRawJob(*spooler, "Receipt", "Job", "x"), OsError(ECONNREFUSED));
+  EXPECT_RESULT_EQ(spooler->ListPrinters(&printers), OsError(ECONNREFUSED));
+  EXPECT_RESULT_EQ(spooler->OpenPrinter("Receipt", &printer), OsError(ECONNREFUSED));
+  EXPECT_RESULT_EQ(SendRawJob(*spooler, "Receipt", "Job", "x"), OsError(ECONNREFUSED));
   if (previous) {
     setenv("CUPS_SERVER", saved.c_str(), 1);
   } else {

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "tests/result_code_assert.h"
+
 namespace {
 
 termios RawRecord() {
@@ -36,7 +38,7 @@ TEST(TermiosSettingsTest, LineSettingsBecomeTheirFlags) {
     in.parity = c.parity;
     in.stop_bits = c.stop_bits;
     termios t = RawRecord();
-    ASSERT_EQ(ApplyLineSettings(in, &t), kSuccess) << int{c.data_bits};
+    ASSERT_RESULT_EQ(ApplyLineSettings(in, &t), kSuccess) << int{c.data_bits};
     EXPECT_EQ(t.c_cflag & kMask, c.expected) << int{c.data_bits};
     EXPECT_EQ(cfgetospeed(&t), B1200);
     EXPECT_EQ(cfgetispeed(&t), B1200);
@@ -56,7 +58,7 @@ TEST(TermiosSettingsTest, CheckingAndFlowControlSwitchOnAndOff) {
   in.parity_check = true;
   in.rts_cts = true;
   in.xon_xoff = true;
-  ASSERT_EQ(ApplyLineSettings(in, &t), kSuccess);
+  ASSERT_RESULT_EQ(ApplyLineSettings(in, &t), kSuccess);
   EXPECT_TRUE(t.c_iflag & INPCK);
   EXPECT_TRUE(t.c_cflag & CRTSCTS);
   EXPECT_EQ(t.c_iflag & (IXON | IXOFF), tcflag_t{IXON | IXOFF});
@@ -65,7 +67,7 @@ TEST(TermiosSettingsTest, CheckingAndFlowControlSwitchOnAndOff) {
   ReadLineSettings(t, &out);
   EXPECT_TRUE(out.parity_check && out.rts_cts && out.xon_xoff);
 
-  ASSERT_EQ(ApplyLineSettings(LineSettings{}, &t), kSuccess);
+  ASSERT_RESULT_EQ(ApplyLineSettings(LineSettings{}, &t), kSuccess);
   EXPECT_FALSE(t.c_iflag & (INPCK | IXON | IXOFF));
   EXPECT_FALSE(t.c_cflag & CRTSCTS);
 }
@@ -88,7 +90,7 @@ TEST(TermiosSettingsTest, RatesAndSizesTermiosLacksAreRefusedUntouched) {
   too_small.data_bits = 4;
   for (const LineSettings& s : {bad_rate, bad_size, too_small}) {
     termios t = before;
-    EXPECT_EQ(ApplyLineSettings(s, &t), OsError(EINVAL));
+    EXPECT_RESULT_EQ(ApplyLineSettings(s, &t), OsError(EINVAL));
     EXPECT_EQ(t.c_cflag, before.c_cflag);
   }
 }

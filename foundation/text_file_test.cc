@@ -8,6 +8,7 @@
 
 #include "foundation/os_errors.h"
 #include "foundation/read_whole.h"
+#include "tests/result_code_assert.h"
 #include "tests/test_paths.h"
 
 TEST(ReadTextFile, ReadsWholeFileWithNul) {
@@ -15,7 +16,7 @@ TEST(ReadTextFile, ReadsWholeFileWithNul) {
   const std::string bytes("a\0b\r\n\xff", 6);
   WriteFileOrDie(dir.File("t.xml"), bytes);
   std::string out;
-  ASSERT_EQ(ReadTextFile(dir.File("t.xml"), &out), kSuccess);
+  ASSERT_RESULT_EQ(ReadTextFile(dir.File("t.xml"), &out), kSuccess);
   EXPECT_EQ(out, bytes);
   EXPECT_EQ(out.c_str()[out.size()], '\0');
 }
@@ -24,9 +25,9 @@ TEST(ReadTextFile, Failures) {
   TempDir dir;
   std::string out;
   EXPECT_EQ(ReadTextFile(dir.File("missing"), &out), 0x10002u);
-  EXPECT_EQ(ReadTextFile(dir.path(), &out), OsError(EISDIR));
+  EXPECT_RESULT_EQ(ReadTextFile(dir.path(), &out), OsError(EISDIR));
   WriteFileOrDie(dir.File("empty"), "");
-  EXPECT_EQ(ReadTextFile(dir.File("empty"), &out), kSuccess);
+  EXPECT_RESULT_EQ(ReadTextFile(dir.File("empty"), &out), kSuccess);
   EXPECT_TRUE(out.empty());
 }
 
@@ -35,8 +36,8 @@ TEST(ReadTextFile, NonRegularFilesAreRefusedWithoutBlocking) {
   ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
   std::string out;
   // No writer ever opens the FIFO: a blocking open would wait here for ever.
-  EXPECT_EQ(ReadTextFile(dir.File("fifo"), &out), OsError(EINVAL));
-  EXPECT_EQ(ReadTextFile("/dev/null", &out), OsError(EINVAL));
+  EXPECT_RESULT_EQ(ReadTextFile(dir.File("fifo"), &out), OsError(EINVAL));
+  EXPECT_RESULT_EQ(ReadTextFile("/dev/null", &out), OsError(EINVAL));
 }
 
 // The reader is shared by services with different codes for a failed allocation: it answers
@@ -44,15 +45,15 @@ TEST(ReadTextFile, NonRegularFilesAreRefusedWithoutBlocking) {
 TEST(ReadWhole, MemoryThatCannotBeHadIsThePlatformsError) {
   std::string out;
   bool read = false;
-  EXPECT_EQ(ReadWhole(
-                UINT64_MAX,
-                [&read](std::span<char>, std::size_t* got) {
-                  read = true;
-                  *got = 0;
-                  return kSuccess;
-                },
-                &out),
-            os_error::kNoMemory);
+  EXPECT_RESULT_EQ(ReadWhole(
+                       UINT64_MAX,
+                       [&read](std::span<char>, std::size_t* got) {
+                         read = true;
+                         *got = 0;
+                         return kSuccess;
+                       },
+                       &out),
+                   os_error::kNoMemory);
   EXPECT_FALSE(read);
 }
 
@@ -69,11 +70,11 @@ TEST(ReadTextFile, AHeadCheckJudgesTheFirstBytesAndTheSizeBeforeTheRestIsRead) {
     return kSuccess;
   };
   std::string out;
-  ASSERT_EQ(ReadTextFile(dir.File("f"), &out, accept), kSuccess);
+  ASSERT_RESULT_EQ(ReadTextFile(dir.File("f"), &out, accept), kSuccess);
   EXPECT_EQ(out, bytes);
   EXPECT_EQ(seen_head, bytes.substr(0, kFileHeadSize));
   EXPECT_EQ(seen_size, bytes.size());
-  ASSERT_EQ(ReadTextFile(dir.File("short"), &out, accept), kSuccess);
+  ASSERT_RESULT_EQ(ReadTextFile(dir.File("short"), &out, accept), kSuccess);
   EXPECT_EQ(out, "abc");
   EXPECT_EQ(seen_head, "abc");
 

@@ -33,9 +33,9 @@ std::string ReadBack(const std::string& job, const TempDir& dir, jobview::JobLan
 class ServiceJobsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new PrivateCupsServer();
-    receipt_ = new FakePrinter();
-    label_ = new FakePrinter();
+    server_ = std::make_unique<PrivateCupsServer>();
+    receipt_ = std::make_unique<FakePrinter>();
+    label_ = std::make_unique<FakePrinter>();
     ASSERT_TRUE(server_->ok());
     QueueOptions receipt;
     receipt.device_uri = receipt_->uri();
@@ -50,20 +50,16 @@ class ServiceJobsTest : public ::testing::Test {
     ASSERT_TRUE(server_->AddQueue("Zebra", label));
   }
   static void TearDownTestSuite() {
-    delete server_;
-    delete receipt_;
-    delete label_;
+    server_.reset();
+    receipt_.reset();
+    label_.reset();
   }
 
-  static PrivateCupsServer* server_;
-  static FakePrinter* receipt_;
-  static FakePrinter* label_;
+  inline static std::unique_ptr<PrivateCupsServer> server_;
+  inline static std::unique_ptr<FakePrinter> receipt_;
+  inline static std::unique_ptr<FakePrinter> label_;
   TempDir dir_;
 };
-
-PrivateCupsServer* ServiceJobsTest::server_ = nullptr;
-FakePrinter* ServiceJobsTest::receipt_ = nullptr;
-FakePrinter* ServiceJobsTest::label_ = nullptr;
 
 struct Case {
   const char* symbology;

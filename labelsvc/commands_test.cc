@@ -13,9 +13,9 @@
 #include "labelsvc/dymo_output.h"
 #include "labelsvc/printer_maintenance.h"
 #include "labelsvc/result_codes.h"
-#include "labelsvc/test_bitmaps.h"
 #include "tests/fake_serial_ports.h"
 #include "tests/fake_spooler.h"
+#include "tests/picture_files.h"
 #include "tests/test_paths.h"
 
 namespace {

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "labelsvc/dymo_fonts.h"
+#include "labelsvc/result_codes.h"
+#include "tests/result_code_assert.h"
 #include "tests/test_paths.h"
 
 namespace {
+
+using labelsvc::ErrorText;  // the texts EXPECT_RESULT_EQ prints
 
 TEST(DymoObjectsTest, LineRecordsAndPositions) {
   const DymoShape vertical = MakeLineObject(100, 100, 100, 2000, 40);
@@ -146,18 +150,18 @@ TEST(DymoFontsTest, NumericFontsComeFromFontsIni) {
   const std::string ini = dir.File("Fonts.ini");
   WriteFileOrDie(ini, "[Fonts]\r\n3=DejaVu Sans 10\r\n13=DejaVu Sans Bold 14\r\n4=\r\n");
   std::string font;
-  EXPECT_EQ(ResolveDymoFont(ini, "3", 1, &font), kSuccess);
+  EXPECT_RESULT_EQ(ResolveDymoFont(ini, "3", 1, &font), kSuccess);
   EXPECT_EQ(font, "DejaVu Sans 10");
-  EXPECT_EQ(ResolveDymoFont(ini, "3", 2, &font), kSuccess);  // double width: key "13"
+  EXPECT_RESULT_EQ(ResolveDymoFont(ini, "3", 2, &font), kSuccess);  // double width: key "13"
   EXPECT_EQ(font, "DejaVu Sans Bold 14");
-  EXPECT_EQ(ResolveDymoFont(ini, "4", 1, &font), kDymoFontMissing);  // empty entry
-  EXPECT_EQ(ResolveDymoFont(ini, "5", 1, &font), kDymoFontMissing);
+  EXPECT_RESULT_EQ(ResolveDymoFont(ini, "4", 1, &font), kDymoFontMissing);  // empty entry
+  EXPECT_RESULT_EQ(ResolveDymoFont(ini, "5", 1, &font), kDymoFontMissing);
   EXPECT_EQ(font, "");
-  EXPECT_EQ(ResolveDymoFont(dir.File("none.ini"), "3", 1, &font), kDymoFontMissing);
+  EXPECT_RESULT_EQ(ResolveDymoFont(dir.File("none.ini"), "3", 1, &font), kDymoFontMissing);
   // Names not starting with a digit, the empty one included, pass unchanged.
-  EXPECT_EQ(ResolveDymoFont(dir.File("none.ini"), "DejaVu Serif 8", 2, &font), kSuccess);
+  EXPECT_RESULT_EQ(ResolveDymoFont(dir.File("none.ini"), "DejaVu Serif 8", 2, &font), kSuccess);
   EXPECT_EQ(font, "DejaVu Serif 8");
-  EXPECT_EQ(ResolveDymoFont(dir.File("none.ini"), "", 1, &font), kSuccess);
+  EXPECT_RESULT_EQ(ResolveDymoFont(dir.File("none.ini"), "", 1, &font), kSuccess);
   EXPECT_EQ(font, "");
 }
 

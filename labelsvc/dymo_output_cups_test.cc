@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "labelsvc/labels/test_labelwriter.h"
+#include "labelsvc/labels/tests/labelwriter_stream.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
 #include "tests/service_process.h"

@@ -9,14 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "foundation/test_pictures.h"
-#include "labelsvc/labels/test_labelwriter.h"
+#include "labelsvc/labels/tests/labelwriter_stream.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
+#include "tests/picture_files.h"
 #include "tests/service_process.h"
 #include "tests/test_paths.h"
 #include "tests/windows_target.h"
@@ -71,12 +72,12 @@ std::string Template(const std::string& element) {
 class DymoProcessTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new PrivateCupsServer();
-    printer_ = new FakePrinter();
+    server_ = std::make_unique<PrivateCupsServer>();
+    printer_ = std::make_unique<FakePrinter>();
   }
   static void TearDownTestSuite() {
-    delete server_;
-    delete printer_;
+    server_.reset();
+    printer_.reset();
   }
 
   void SetUp() override {
@@ -108,13 +109,10 @@ class DymoProcessTest : public ::testing::Test {
     return LabelView(LabelDots(printer_->WaitJob(90s)), true, kLabelDotsWide, kLabelDotsHigh);
   }
 
-  static PrivateCupsServer* server_;
-  static FakePrinter* printer_;
+  inline static std::unique_ptr<PrivateCupsServer> server_;
+  inline static std::unique_ptr<FakePrinter> printer_;
   TempDir dir_;
 };
-
-PrivateCupsServer* DymoProcessTest::server_ = nullptr;
-FakePrinter* DymoProcessTest::printer_ = nullptr;
 
 // Which corner of the ink's box the template's (x, y) names.
 enum class Anchor { kTopLeft, kBottomLeft, kBottomRight };

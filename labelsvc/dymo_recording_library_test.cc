@@ -1,5 +1,5 @@
 // labelsvc.exe under wine with a stand-in Labels.dll written to the label SDK's interface
-// (testlib/recording_labels_windows.cc, built beside a copy of the program in
+// (tests/recording_labels_windows.cc, built beside a copy of the program in
 // <Windows bin>/recording-labels): the library is handed memory device contexts to draw
 // into, and the sizes measured from what it drew place the turned and inverse objects.
 // Windows programs only; the Linux library is measured in dymo_tests.

@@ -6,8 +6,11 @@
 #include <string>
 
 #include "labelsvc/result_codes.h"
+#include "tests/result_code_assert.h"
 
 namespace {
+
+using labelsvc::ErrorText;  // the texts EXPECT_RESULT_EQ prints
 constexpr char kHeader50x30[] =
     "N\r\nI8,A,001\r\nR0,0\r\nq400\r\nrN\r\nS2\r\nD7\r\nZB\r\nJF\r\nO\r\nf100\r\nLW0,0,0,240\r\n";
 
@@ -37,14 +40,14 @@ Rendered Render(const std::string& text, const SubstitutionList& subs = {},
 // The element lines of a successful job, without header and P line.
 std::string Body(const std::string& element, const SubstitutionList& subs = {}) {
   Rendered r = Render(Template(element), subs);
-  EXPECT_EQ(r.rc, kSuccess) << labelsvc::ErrorText(r.rc) << " for " << element;
+  EXPECT_RESULT_EQ(r.rc, kSuccess) << " for " << element;
   if (r.rc != kSuccess || r.bytes.size() < sizeof kHeader50x30 + 3) return "<failed>";
   return r.bytes.substr(sizeof kHeader50x30 - 1, r.bytes.size() - (sizeof kHeader50x30 - 1) - 4);
 }
 
 TEST(Epl2RendererTest, MillimetreLabelOn203Dpi) {
   Rendered r = Render(Template("<text id=\"t\" x=\"2\" y=\"3\" font=\"3\"/>"));
-  ASSERT_EQ(r.rc, kSuccess);
+  ASSERT_RESULT_EQ(r.rc, kSuccess);
   EXPECT_EQ(r.bytes, std::string(kHeader50x30) + "A16,24,0,3,1,1,N,\"t\"\r\nP1\r\n");
 }
 
@@ -61,7 +64,7 @@ TEST(Epl2RendererTest, UnitsAndResolution) {
   };
   for (const Case& c : cases) {
     Rendered r = Render("<label " + c.root + ">", {}, 2, c.dpi);
-    EXPECT_EQ(r.rc, kSuccess) << c.root;
+    EXPECT_RESULT_EQ(r.rc, kSuccess) << c.root;
     EXPECT_EQ(r.bytes, c.header + "P2\r\n") << c.root;
   }
 }
@@ -237,11 +240,11 @@ TEST(Epl2RendererTest, JobThatOutgrowsItsBufferIsRefused) {
   // 40-byte lines: about 7,000 of them fill 256 KiB.
   for (int i = 0; i < 8000; ++i) body += "<text id=\"abcdefghijklmnopqrstuvwxyz\"/>";
   Rendered r = Render(Template(body));
-  EXPECT_EQ(r.rc, OsError(ENOBUFS));
+  EXPECT_RESULT_EQ(r.rc, OsError(ENOBUFS));
   EXPECT_LE(r.bytes.size(), epl2::kJobCapacity);
 
   Epl2Job small(64);
-  EXPECT_EQ(RenderEpl2Label(Template(""), {}, 1, 203, &small), OsError(ENOBUFS));
+  EXPECT_RESULT_EQ(RenderEpl2Label(Template(""), {}, 1, 203, &small), OsError(ENOBUFS));
 }
 
 TEST(Epl2RendererTest, HostileTemplatesEndCleanly) {

@@ -4,13 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <thread>
 #include <tuple>
 
-#include "foundation/test_pictures.h"
-#include "labelsvc/test_bitmaps.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
+#include "tests/picture_files.h"
 #include "tests/pty_ports.h"
 #include "tests/service_process.h"
 #include "tests/test_paths.h"
@@ -41,10 +41,10 @@ std::string Reply(const std::string& status) { return "{\"status\":\"" + status 
 class LabelCupsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new PrivateCupsServer();
-    zebra_ = new FakePrinter();
-    zebra300_ = new FakePrinter();
-    office_ = new FakePrinter();
+    server_ = std::make_unique<PrivateCupsServer>();
+    zebra_ = std::make_unique<FakePrinter>();
+    zebra300_ = std::make_unique<FakePrinter>();
+    office_ = std::make_unique<FakePrinter>();
     ASSERT_TRUE(server_->ok());
     QueueOptions zebra;
     zebra.device_uri = zebra_->uri();
@@ -62,10 +62,10 @@ class LabelCupsTest : public ::testing::Test {
     ASSERT_TRUE(server_->AddQueue("Office", office));
   }
   static void TearDownTestSuite() {
-    delete server_;
-    delete zebra_;
-    delete zebra300_;
-    delete office_;
+    server_.reset();
+    zebra_.reset();
+    zebra300_.reset();
+    office_.reset();
   }
 
   void SetUp() override {
@@ -87,18 +87,13 @@ class LabelCupsTest : public ::testing::Test {
            "\",\"print\":\"1\"" + rest + "}";
   }
 
-  static PrivateCupsServer* server_;
-  static FakePrinter* zebra_;
-  static FakePrinter* zebra300_;
-  static FakePrinter* office_;
+  inline static std::unique_ptr<PrivateCupsServer> server_;
+  inline static std::unique_ptr<FakePrinter> zebra_;
+  inline static std::unique_ptr<FakePrinter> zebra300_;
+  inline static std::unique_ptr<FakePrinter> office_;
   TempDir dir_;
   std::unique_ptr<ServiceProcess> service_;
 };
-
-PrivateCupsServer* LabelCupsTest::server_ = nullptr;
-FakePrinter* LabelCupsTest::zebra_ = nullptr;
-FakePrinter* LabelCupsTest::zebra300_ = nullptr;
-FakePrinter* LabelCupsTest::office_ = nullptr;
 
 TEST_F(LabelCupsTest, MillimetreLabelReachesThePrinter) {
   EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("label.xml"))), kSuccessReply);

@@ -5,18 +5,20 @@
 #include <bit>
 #include <cerrno>
 
-#include "foundation/test_pictures.h"
 #include "labelsvc/epl2_renderer.h"
 #include "labelsvc/result_codes.h"
-#include "labelsvc/test_bitmaps.h"
+#include "tests/picture_files.h"
+#include "tests/result_code_assert.h"
 #include "tests/test_paths.h"
 
 namespace {
+
+using labelsvc::ErrorText;  // the texts EXPECT_RESULT_EQ prints
 TEST(PictureTest, GraphicDataIsTopRowFirst) {
   // 10 pixels wide: two bytes a row, stored in 4-byte rows.
   std::string bmp = MakeMonoBmp(10, 2, {std::string("\xA5\xC0", 2), std::string("\x0F\x80", 2)});
   BmpLayout bitmap;
-  ASSERT_EQ(ParseMonoBitmap(bmp, &bitmap), kSuccess);
+  ASSERT_RESULT_EQ(ParseMonoBitmap(bmp, &bitmap), kSuccess);
   Epl2Job job;
   AppendGraphicData(bitmap, &job);
   EXPECT_EQ(job.bytes(), std::string("2,2,\xA5\xC0\x0F\x80\r\n", 10));
@@ -29,10 +31,11 @@ TEST(PictureTest, PicElementWritesGw) {
   ASSERT_TRUE(subs.SetName("logo"));
   ASSERT_TRUE(subs.SetValue(dir.File("logo.bmp")));
   Epl2Job job;
-  ASSERT_EQ(RenderEpl2Label("<l unit=\"dot\" width=\"8\" height=\"8\"><pic id=\"logo\" x=\"5\" "
-                            "y=\"6\"/>",
-                            subs, 1, 203, &job),
-            kSuccess);
+  ASSERT_RESULT_EQ(
+      RenderEpl2Label("<l unit=\"dot\" width=\"8\" height=\"8\"><pic id=\"logo\" x=\"5\" "
+                      "y=\"6\"/>",
+                      subs, 1, 203, &job),
+      kSuccess);
   std::string_view bytes = job.bytes();
   EXPECT_TRUE(bytes.ends_with(std::string("GW5,6,2,2,\xFF\xFF\0\0\r\nP1\r\n", 20))) << bytes;
 }
@@ -41,10 +44,10 @@ TEST(PictureTest, LoadPictureReportsSize) {
   TempDir dir;
   WriteFileOrDie(dir.File("p.bmp"), MakeMonoBmp(33, 3, {}));
   std::uint32_t width = 0, height = 0;
-  ASSERT_EQ(LoadPicture(dir.File("p.bmp"), nullptr, &width, &height), kSuccess);
+  ASSERT_RESULT_EQ(LoadPicture(dir.File("p.bmp"), nullptr, &width, &height), kSuccess);
   EXPECT_EQ(width, 33u);
   EXPECT_EQ(height, 3u);
-  EXPECT_EQ(LoadPicture(dir.File("missing.bmp"), nullptr), labelsvc::kPicNotFound);
+  EXPECT_RESULT_EQ(LoadPicture(dir.File("missing.bmp"), nullptr), labelsvc::kPicNotFound);
 }
 
 TEST(PictureTest, MalformedFilesAreRefused) {
@@ -72,7 +75,7 @@ TEST(PictureTest, MalformedFilesAreRefused) {
   };
   for (const std::string& bmp : cases) {
     BmpLayout bitmap;
-    EXPECT_EQ(ParseMonoBitmap(bmp, &bitmap), OsError(EINVAL)) << bmp.size();
+    EXPECT_RESULT_EQ(ParseMonoBitmap(bmp, &bitmap), OsError(EINVAL)) << bmp.size();
   }
 }
 
@@ -98,7 +101,7 @@ TEST(PictureTest, OneBitRowsKeepTheirPaddingBitsOnlyWhenSentAsStored) {
   for (const auto& c : cases) {
     WriteFileOrDie(dir.File("logo.bmp"), c.file);
     Epl2Job job;
-    ASSERT_EQ(LoadPicture(dir.File("logo.bmp"), &job), kSuccess);
+    ASSERT_RESULT_EQ(LoadPicture(dir.File("logo.bmp"), &job), kSuccess);
     EXPECT_EQ(job.bytes(), c.want) << &c - cases;
   }
 }
@@ -108,10 +111,10 @@ TEST(PictureTest, PictureThatOutgrowsTheJobIsRefused) {
   WriteFileOrDie(dir.File("big.bmp"), MakeMonoBmp(2048, 1100, {}));  // 281,600 bytes of rows
   SubstitutionList subs;
   Epl2Job job;
-  EXPECT_EQ(RenderEpl2Label("<l unit=\"dot\" width=\"8\" height=\"8\"><pic id=\"" +
-                                dir.File("big.bmp") + "\"/>",
-                            subs, 1, 203, &job),
-            OsError(ENOBUFS));
+  EXPECT_RESULT_EQ(RenderEpl2Label("<l unit=\"dot\" width=\"8\" height=\"8\"><pic id=\"" +
+                                       dir.File("big.bmp") + "\"/>",
+                                   subs, 1, 203, &job),
+                   OsError(ENOBUFS));
 }
 TEST(PictureTest, EveryPictureFormatWritesTheSameGw) {
   std::vector<std::string> rows(5, "0000000011111111");
@@ -126,10 +129,10 @@ TEST(PictureTest, EveryPictureFormatWritesTheSameGw) {
     WriteFileOrDie(path, files[i]);
     SubstitutionList subs;
     Epl2Job job;
-    ASSERT_EQ(RenderEpl2Label("<l unit=\"dot\" width=\"8\" height=\"8\"><pic id=\"" + path +
-                                  "\" x=\"1\" y=\"2\"/>",
-                              subs, 1, 203, &job),
-              kSuccess)
+    ASSERT_RESULT_EQ(RenderEpl2Label("<l unit=\"dot\" width=\"8\" height=\"8\"><pic id=\"" + path +
+                                         "\" x=\"1\" y=\"2\"/>",
+                                     subs, 1, 203, &job),
+                     kSuccess)
         << i;
     if (i == 0) {
       want = std::string(job.bytes());
@@ -148,7 +151,7 @@ TEST(PictureTest, GreyPictureIsDitheredWithWhitePadding) {
   TempDir dir;
   WriteFileOrDie(dir.File("grey.png"), EncodePng(grey));
   Epl2Job job;
-  ASSERT_EQ(LoadPicture(dir.File("grey.png"), &job), kSuccess);
+  ASSERT_RESULT_EQ(LoadPicture(dir.File("grey.png"), &job), kSuccess);
   const std::string_view bytes = job.bytes();
   ASSERT_EQ(bytes.substr(0, 5), "2,12,");
   ASSERT_EQ(bytes.size(), 5u + 24 + 2);

@@ -10,9 +10,10 @@
 #include <mutex>
 
 #include "foundation/main_loop.h"
-#include "periphsvc/fake_devices.h"
+#include "periphsvc/tests/fake_network.h"
 #include "tests/fake_serial_ports.h"
 #include "tests/fake_spooler.h"
+#include "tests/picture_files.h"
 #include "tests/test_paths.h"
 
 namespace {
@@ -263,12 +264,7 @@ TEST_F(ServiceTest, FailedElementStopsTheReceiptAndStillEndsTheJob) {
 // A picture whose file is far larger than its header's picture is refused before it is
 // read: a 3 GiB file is never taken into memory (which failed as "Unknown error").
 TEST_F(ServiceTest, PictureFilesLargerThanTheirPictureAreRefusedUnread) {
-  std::string small_bmp = "BM";
-  for (std::uint32_t v : {62u + 40, 0u, 62u, 40u, 10u, 10u}) {
-    for (int i = 0; i < 4; ++i) small_bmp += static_cast<char>(v >> (8 * i));
-  }
-  small_bmp += std::string("\x01\x00\x01\x00", 4) + std::string(24, '\0');  // 1 bit, BI_RGB
-  small_bmp += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8) + std::string(40, '\0');
+  const std::string small_bmp = MakeMonoBmp(10, 10, {});  // 102 bytes, all black
   const std::string png_head("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x0A\0\0\0\x0A\x08\x00", 26);
   const std::string heads[] = {small_bmp, std::string("\x89PNG\r\n\x1A\n", 8), png_head};
   for (const std::string& head : heads) {

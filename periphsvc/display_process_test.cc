@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "periphsvc/customer_display.h"
+#include "tests/picture_files.h"
 #include "tests/pty_ports.h"
 #include "tests/service_process.h"
 #include "tests/test_paths.h"
@@ -242,21 +243,16 @@ TEST_F(DisplayProcessTest, TwoDisplaysScrollWhileTheMainThreadWorks) {
   }
 }
 
-// A BMP file header and info header with the given fields, then `pixels`.
+// A BMP file header and info header with the given fields, no palette, then `pixels`.
 std::string BmpFile(std::int32_t width, std::int32_t height, std::uint16_t bits,
                     std::uint32_t pixel_offset, const std::string& pixels) {
-  std::string file = "BM" + std::string(52, '\0');
-  auto put = [&](int at, std::uint32_t v, int size) {
-    for (int i = 0; i < size; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  put(2, static_cast<std::uint32_t>(54 + pixels.size()), 4);
-  put(10, pixel_offset, 4);
-  put(14, 40, 4);
-  put(18, static_cast<std::uint32_t>(width), 4);
-  put(22, static_cast<std::uint32_t>(height), 4);
-  put(26, 1, 2);
-  put(28, bits, 2);
-  return file + pixels;
+  BmpFields bmp;
+  bmp.width = width;
+  bmp.height = height;
+  bmp.bits_per_pixel = bits;
+  bmp.rows = pixels;
+  bmp.pixel_offset = pixel_offset;
+  return WriteBmp(bmp);
 }
 
 TEST_F(DisplayProcessTest, HostileInputGetsAnErrorReply) {

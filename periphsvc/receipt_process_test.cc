@@ -10,10 +10,9 @@
 #include <tuple>
 #include <vector>
 
-#include "foundation/test_pictures.h"
-#include "periphsvc/test_bitmap.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
+#include "tests/picture_files.h"
 #include "tests/pty_ports.h"
 #include "tests/service_process.h"
 #include "tests/test_paths.h"
@@ -28,10 +27,6 @@ using namespace std::string_literals;
 const std::string kEpsonInit = "\x1B\x40\x1B\x52\x01"s;    // "1b 40 1B5201"
 const std::string kBixolonInit = "\x1B\x40\x1B\x52\x02"s;  // "1B 40 1B 52 02"
 const std::string kDefaultInit = "\x1B\x40\x1B\x52\x03"s;  // "1B 40 1B 52 03 4": 4 unpaired
-
-std::string Bmp(const std::vector<std::string>& rows) {
-  return MakeBmp(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), rows);
-}
 
 class ReceiptProcessTest : public ::testing::Test {
  protected:
@@ -187,8 +182,8 @@ TEST_F(ReceiptProcessTest, ImagesAreScaledToThePrintableWidth) {
   std::vector<std::string> wide(2, std::string(128, '0'));
   wide[0] = std::string(128, '1');
   wide[1][0] = '1';
-  WriteFileOrDie(work_.File("wide.bmp"), Bmp(wide));
-  WriteFileOrDie(work_.File("odd.bmp"), Bmp({"1000000001", "1000000001"}));
+  WriteFileOrDie(work_.File("wide.bmp"), DotsBmp(wide));
+  WriteFileOrDie(work_.File("odd.bmp"), DotsBmp({"1000000001", "1000000001"}));
   // 128 dots to 512 (64 bytes per row), four times as tall: rows 0-1 from the first source
   // row, rows 2-7 from the second, whose one dot covers the first two columns.
   std::string scaled = "\x1B\x61\x01\x1D\x76\x30\x30\x40\x00\x08\x00"s;
@@ -250,7 +245,7 @@ TEST_F(ReceiptProcessTest, TillNamesArePicturesOfTheirOwn) {
   std::string elements;
   std::string expected;
   for (const std::string& name : TillFileNames()) {
-    WriteFileOrDie(work_.File(name), Bmp({"1000000001", "1111111111"}));
+    WriteFileOrDie(work_.File(name), DotsBmp({"1000000001", "1111111111"}));
     if (!elements.empty()) elements += ",";
     elements += "{\"type\":\"img\",\"img\":\"" + name + "\"}";
     expected += picture;

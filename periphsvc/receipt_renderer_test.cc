@@ -5,12 +5,15 @@
 #include <bit>
 #include <set>
 
-#include "foundation/test_pictures.h"
 #include "periphsvc/bitmap_raster.h"
-#include "periphsvc/test_bitmap.h"
+#include "periphsvc/result_codes.h"
 #include "periphsvc/text_encoder.h"
+#include "tests/picture_files.h"
+#include "tests/result_code_assert.h"
 
 namespace {
+
+using periphsvc::ErrorText;  // the texts EXPECT_RESULT_EQ prints
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string out;
@@ -134,14 +137,14 @@ TEST(Drawer, KickBytes) {
 }
 
 TEST(Image, HeaderAndBottomUpRows) {
-  const std::string bmp = MakeBmp(10, 2, {"1000000001", "0100000000"});
+  const std::string bmp = DotsBmp({"1000000001", "0100000000"});
   std::string bytes;
   ASSERT_EQ(RenderImage(bmp, 0, 100, Alignment::kCenter, &bytes), 0u);
   EXPECT_EQ(bytes, Bytes({0x1B, 0x61, 0x01, 0x1D, 0x76, 0x30, 0x30, 0x02, 0x00, 0x02, 0x00, 0x80,
                           0x40, 0x40, 0x00}));
   // Top-down files give the same raster.
   std::string top_down;
-  ASSERT_EQ(RenderImage(MakeBmp(10, -2, {"1000000001", "0100000000"}), 0, 100, Alignment::kCenter,
+  ASSERT_EQ(RenderImage(DotsBmp({"1000000001", "0100000000"}, true), 0, 100, Alignment::kCenter,
                         &top_down),
             0u);
   EXPECT_EQ(top_down, bytes);
@@ -150,7 +153,7 @@ TEST(Image, HeaderAndBottomUpRows) {
 TEST(Image, ScaledToPrintableWidth) {
   std::vector<std::string> rows(8, std::string(128, '0'));
   rows[0] = std::string(128, '1');
-  const std::string bmp = MakeBmp(128, 8, rows);
+  const std::string bmp = DotsBmp(rows);
   std::string bytes;
   ASSERT_EQ(RenderImage(bmp, 512, 100, Alignment::kLeft, &bytes), 0u);
   EXPECT_EQ(bytes.substr(7, 4), Bytes({64, 0, 32, 0}));  // 64 bytes per row, 4x as tall
@@ -169,7 +172,7 @@ TEST(Image, ScaledToPrintableWidth) {
 
 TEST(Image, OddWidthKeepsColumns) {
   // Width 12 doubled to 24: halves round up, so the last dot covers the last three columns.
-  const std::string bmp = MakeBmp(12, 2, {"100000000001", "100000000001"});
+  const std::string bmp = DotsBmp({"100000000001", "100000000001"});
   std::string bytes;
   ASSERT_EQ(RenderImage(bmp, 24, 100, Alignment::kLeft, &bytes), 0u);
   EXPECT_EQ(bytes.substr(7, 4), Bytes({3, 0, 4, 0}));
@@ -195,7 +198,7 @@ TEST(Image, UnscaledOneBitRowsKeepTheirPaddingBits) {
 }
 
 TEST(Image, HostileFilesAreRefused) {
-  const std::string good = MakeBmp(16, 4, std::vector<std::string>(4, std::string(16, '1')));
+  const std::string good = DotsBmp(std::vector<std::string>(4, std::string(16, '1')));
   std::string bytes;
   auto with32 = [&](int at, std::uint32_t v) {
     std::string f = good;
@@ -218,12 +221,13 @@ TEST(Image, HostileFilesAreRefused) {
       "XX" + good.substr(2),            // not a BMP
   };
   for (const std::string& file : cases) {
-    EXPECT_EQ(RenderImage(file, 576, 100, Alignment::kLeft, &bytes), kBadBitmap) << file.size();
+    EXPECT_RESULT_EQ(RenderImage(file, 576, 100, Alignment::kLeft, &bytes), kBadBitmap)
+        << file.size();
   }
   // A raster that fits the file but not the shared print buffer, before and after scaling.
-  const std::string tall = MakeBmp(8, 60000, std::vector<std::string>(60000, "10000000"));
+  const std::string tall = DotsBmp(std::vector<std::string>(60000, "10000000"));
   EXPECT_EQ(RenderImage(tall, 0, 100, Alignment::kLeft, &bytes), 0u);
-  EXPECT_EQ(RenderImage(tall, 2048, 100, Alignment::kLeft, &bytes), kBadBitmap);
+  EXPECT_RESULT_EQ(RenderImage(tall, 2048, 100, Alignment::kLeft, &bytes), kBadBitmap);
 }
 
 TEST(Image, EveryPictureFormatPrintsTheSameDots) {

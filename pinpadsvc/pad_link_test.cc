@@ -7,8 +7,11 @@
 #include "pinpadsvc/pad_frame.h"
 #include "pinpadsvc/result_codes.h"
 #include "tests/fake_serial_ports.h"
+#include "tests/result_code_assert.h"
 
 namespace {
+
+using pinpadsvc::ErrorText;  // the texts EXPECT_RESULT_EQ prints
 
 using namespace std::chrono_literals;
 
@@ -53,7 +56,7 @@ class PadLinkTest : public ::testing::Test {
  protected:
   PadPort OpenCom3() {
     PadPort port;
-    EXPECT_EQ(link_.OpenPadPort(3, 9600, &port), kSuccess);
+    EXPECT_RESULT_EQ(link_.OpenPadPort(3, 9600, &port), kSuccess);
     return port;
   }
   std::uint64_t ElapsedMs() {
@@ -69,7 +72,7 @@ class PadLinkTest : public ::testing::Test {
 
 TEST_F(PadLinkTest, OpenSetsSevenEvenOneAndTenMillisecondTimeouts) {
   PadPort port;
-  ASSERT_EQ(link_.OpenPadPort(65536 + 3, 19200, &port), kSuccess);  // modulo 65536
+  ASSERT_RESULT_EQ(link_.OpenPadPort(65536 + 3, 19200, &port), kSuccess);  // modulo 65536
   EXPECT_EQ(ports_.open_log, std::vector<std::string>{"COM3"});
   const LineSettings& s = com3_.settings;
   EXPECT_EQ(s.baud, 19200u);
@@ -87,19 +90,19 @@ TEST_F(PadLinkTest, OpenSetsSevenEvenOneAndTenMillisecondTimeouts) {
 
 TEST_F(PadLinkTest, FailedOpenLeavesNothingOpen) {
   PadPort port;
-  EXPECT_EQ(link_.OpenPadPort(4, 9600, &port), OsError(ENOENT));
+  EXPECT_RESULT_EQ(link_.OpenPadPort(4, 9600, &port), OsError(ENOENT));
   com3_.fail_set_settings = OsError(EINVAL);
-  EXPECT_EQ(link_.OpenPadPort(3, 9600, &port), OsError(EINVAL));
+  EXPECT_RESULT_EQ(link_.OpenPadPort(3, 9600, &port), OsError(EINVAL));
   EXPECT_EQ(port, nullptr);
   EXPECT_FALSE(com3_.open);
 }
 
 TEST_F(PadLinkTest, CloseReleasesThePortAndNoneIsFine) {
   PadPort port = OpenCom3();
-  EXPECT_EQ(link_.ClosePadPort(&port), kSuccess);
+  EXPECT_RESULT_EQ(link_.ClosePadPort(&port), kSuccess);
   EXPECT_EQ(port, nullptr);
   EXPECT_FALSE(com3_.open);
-  EXPECT_EQ(link_.ClosePadPort(&port), kSuccess);
+  EXPECT_RESULT_EQ(link_.ClosePadPort(&port), kSuccess);
 }
 
 TEST_F(PadLinkTest, CheckAnswers) {
@@ -126,16 +129,16 @@ TEST_F(PadLinkTest, CheckAnswers) {
 
 TEST_F(PadLinkTest, SilenceTimesOutJustAfterHalfASecond) {
   PadPort port = OpenCom3();
-  EXPECT_EQ(link_.ShowPadText(port.get(), "HELLO"), pinpadsvc::kTimeout);
+  EXPECT_RESULT_EQ(link_.ShowPadText(port.get(), "HELLO"), pinpadsvc::kTimeout);
   // Reads of 10 ms each: the first reading past 500 ms ends the wait.
   EXPECT_GT(ElapsedMs(), 500u);
   EXPECT_LE(ElapsedMs(), 530u);
 }
 
 TEST_F(PadLinkTest, NoPortIsAnInvalidHandle) {
-  EXPECT_EQ(link_.CheckPad(nullptr), OsError(EBADF));
+  EXPECT_RESULT_EQ(link_.CheckPad(nullptr), OsError(EBADF));
   std::string pin;
-  EXPECT_EQ(link_.RequestPin(nullptr, "1", "D", 1, "0", &pin), OsError(EBADF));
+  EXPECT_RESULT_EQ(link_.RequestPin(nullptr, "1", "D", 1, "0", &pin), OsError(EBADF));
 }
 
 TEST_F(PadLinkTest, DrainDiscardsWhatThePadSentBefore) {
@@ -143,7 +146,7 @@ TEST_F(PadLinkTest, DrainDiscardsWhatThePadSentBefore) {
   com3_.input = {"stale", std::string(1, 0x06)};
   AnswerEveryFrame(com3_, kNak);
   // The stale ACK is drained; the NAK that answers the frame decides.
-  EXPECT_EQ(link_.ShowPadText(port.get(), "X"), pinpadsvc::kReadNak);
+  EXPECT_RESULT_EQ(link_.ShowPadText(port.get(), "X"), pinpadsvc::kReadNak);
   EXPECT_EQ(com3_.written, Stx(pad::DisplayPayload("X")));
 }
 
@@ -153,7 +156,7 @@ TEST_F(PadLinkTest, DrainOfAnEndlessStreamIsBounded) {
   com3_.data_read_cost = 10ms;
   for (int i = 0; i < 2000; ++i) com3_.input.push_back("x");
   // The frame goes out after half a second all the same; the chatter answers it.
-  EXPECT_EQ(link_.CheckPad(port.get()), pinpadsvc::kBadAnswer);
+  EXPECT_RESULT_EQ(link_.CheckPad(port.get()), pinpadsvc::kBadAnswer);
   EXPECT_EQ(com3_.written, kCheckFrame + "\x0C");
   EXPECT_GT(ElapsedMs(), 500u);
   EXPECT_LE(ElapsedMs(), 530u);
@@ -163,7 +166,8 @@ TEST_F(PadLinkTest, PinRequestSendsEveryFrameAndAcksEachReply) {
   PadWithReplies(com3_, {{"19", {Si("20")}}, {"70", {Stx("710" + kPinData)}}});
   PadPort port = OpenCom3();
   std::string pin;
-  ASSERT_EQ(link_.RequestPin(port.get(), "4000123412341234", "D", 1234, "1", &pin), kSuccess);
+  ASSERT_RESULT_EQ(link_.RequestPin(port.get(), "4000123412341234", "D", 1234, "1", &pin),
+                   kSuccess);
   EXPECT_EQ(pin, kPinData);
   EXPECT_EQ(pin.size(), 36u);
   EXPECT_EQ(com3_.written, std::string("\x0F\x31\x39\x31\x0E\x37", 6) + kAck +
@@ -178,7 +182,7 @@ TEST_F(PadLinkTest, ReplyIsReadInPiecesOfAtMostSixteen) {
                  {{"19", {Si("20")}}, {"70", {"", reply.substr(0, 7), "", reply.substr(7)}}});
   PadPort port = OpenCom3();
   std::string pin;
-  ASSERT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "", &pin), kSuccess);
+  ASSERT_RESULT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "", &pin), kSuccess);
   EXPECT_EQ(pin, kPinData);
   for (std::size_t size : com3_.read_sizes) EXPECT_LE(size, 16u);
   // No engine named: engine "0" is selected.
@@ -217,11 +221,11 @@ TEST_F(PadLinkTest, ReplyFillingTheBufferExactlyIsTakenOneMoreIsNot) {
   PadWithReplies(com3_, {{"19", {Si("20")}}, {"70", {Stx("710" + fits)}}});
   PadPort port = OpenCom3();
   std::string pin;
-  ASSERT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "0", &pin), kSuccess);
+  ASSERT_RESULT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "0", &pin), kSuccess);
   EXPECT_EQ(pin, fits);
   PadWithReplies(com3_, {{"19", {Si("20")}}, {"70", {Stx("710" + fits + "5")}}});
   com3_.written.clear();
-  EXPECT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "0", &pin), pinpadsvc::kBadAnswer);
+  EXPECT_RESULT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "0", &pin), pinpadsvc::kBadAnswer);
   // No ACK for the refused reply; the transaction end follows its frame directly.
   EXPECT_EQ(com3_.written, Si("190") + kAck +
                                Stx("701\x1C"
@@ -234,7 +238,7 @@ TEST_F(PadLinkTest, PinEntryWaitsSeventySeconds) {
   PadPort port = OpenCom3();
   std::string pin;
   auto before = clock_.Now();
-  EXPECT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "0", &pin), pinpadsvc::kTimeout);
+  EXPECT_RESULT_EQ(link_.RequestPin(port.get(), "1", "D", 5, "0", &pin), pinpadsvc::kTimeout);
   auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Now() - before);
   // Engine select reply at once, 70 s for the PIN, half a second for the unanswered end.
   EXPECT_GT(waited, 70000ms);
@@ -244,12 +248,12 @@ TEST_F(PadLinkTest, PinEntryWaitsSeventySeconds) {
 TEST_F(PadLinkTest, KeyLoadResult) {
   PadPort port = OpenCom3();
   PadWithReplies(com3_, {{"90", {Stx("910")}}});
-  EXPECT_EQ(link_.LoadPadKey(port.get(), "0123ABCD", "FFFF01"), kSuccess);
+  EXPECT_RESULT_EQ(link_.LoadPadKey(port.get(), "0123ABCD", "FFFF01"), kSuccess);
   EXPECT_EQ(com3_.written, Stx("900123ABCDFFFF01") + kAck);
   PadWithReplies(com3_, {{"90", {Stx("911")}}});
-  EXPECT_EQ(link_.LoadPadKey(port.get(), "0123ABCD", "FFFF01"), pinpadsvc::kKeyNotSaved);
+  EXPECT_RESULT_EQ(link_.LoadPadKey(port.get(), "0123ABCD", "FFFF01"), pinpadsvc::kKeyNotSaved);
   AnswerEveryFrame(com3_, kNak);
-  EXPECT_EQ(link_.LoadPadKey(port.get(), "0123ABCD", "FFFF01"), pinpadsvc::kReadNak);
+  EXPECT_RESULT_EQ(link_.LoadPadKey(port.get(), "0123ABCD", "FFFF01"), pinpadsvc::kReadNak);
 }
 
 TEST_F(PadLinkTest, SearchReportsPadsInPortOrderAtTheirFirstWorkingRate) {
@@ -262,11 +266,11 @@ TEST_F(PadLinkTest, SearchReportsPadsInPortOrderAtTheirFirstWorkingRate) {
   AnswerEveryFrame(ports_.Add(7), kAck);
   ports_.Add(5);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
-  ASSERT_EQ(link_.SearchPads(0,
-                             [&](const FoundPad& p) {
-                               found.push_back({p.port, p.baud});
-                             }),
-            kSuccess);
+  ASSERT_RESULT_EQ(link_.SearchPads(0,
+                                    [&](const FoundPad& p) {
+                                      found.push_back({p.port, p.baud});
+                                    }),
+                   kSuccess);
   EXPECT_EQ(found, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 9600}, {7, 1200}}));
   // Only present ports were opened; nothing stays open.
   for (const std::string& name : ports_.open_log) {
@@ -279,15 +283,15 @@ TEST_F(PadLinkTest, SearchReportsPadsInPortOrderAtTheirFirstWorkingRate) {
 TEST_F(PadLinkTest, SearchOfOnePortOpensOnlyThatPort) {
   ports_.Add(5);
   std::vector<FoundPad> found;
-  EXPECT_EQ(link_.SearchPads(5, [&](const FoundPad& p) { found.push_back(p); }),
-            pinpadsvc::kNotFound);
+  EXPECT_RESULT_EQ(link_.SearchPads(5, [&](const FoundPad& p) { found.push_back(p); }),
+                   pinpadsvc::kNotFound);
   EXPECT_TRUE(found.empty());
   EXPECT_EQ(ports_.open_log, std::vector<std::string>(5, "COM5"));
   // A port that does not exist fails at once and costs no time.
   ports_.open_log.clear();
   auto before = clock_.Now();
-  EXPECT_EQ(link_.SearchPads(9, [&](const FoundPad& p) { found.push_back(p); }),
-            pinpadsvc::kNotFound);
+  EXPECT_RESULT_EQ(link_.SearchPads(9, [&](const FoundPad& p) { found.push_back(p); }),
+                   pinpadsvc::kNotFound);
   EXPECT_EQ(clock_.Now(), before);
 }
 

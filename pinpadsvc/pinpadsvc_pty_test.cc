@@ -8,7 +8,7 @@
 #include <random>
 #include <thread>
 
-#include "pinpadsvc/testing/pad_simulator.h"
+#include "pinpadsvc/tests/pad_simulator.h"
 #include "tests/pty_ports.h"
 #include "tests/service_process.h"
 #include "tests/test_paths.h"

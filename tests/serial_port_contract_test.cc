@@ -14,6 +14,7 @@
 #include "tests/fake_serial_ports.h"
 #include "tests/port_reads.h"
 #include "tests/pty_ports.h"
+#include "tests/result_code_assert.h"
 
 namespace {
 
@@ -84,9 +85,9 @@ class SerialPortContractTest : public ::testing::TestWithParam<Backend> {
   std::unique_ptr<SerialPort> Open(PortShare share, const char* name = "COM3") {
     std::unique_ptr<SerialPort> port;
     ResultCode rc = backend_->ports().Open(name, share, &port);
-    EXPECT_EQ(rc, kSuccess) << ErrorText(rc);
+    EXPECT_RESULT_EQ(rc, kSuccess);
     if (port) {
-      EXPECT_EQ(port->SetTimeouts(k10ms), kSuccess);
+      EXPECT_RESULT_EQ(port->SetTimeouts(k10ms), kSuccess);
     }
     return port;
   }
@@ -109,7 +110,7 @@ TEST_P(SerialPortContractTest, EveryByteValueTravelsBothWays) {
   ASSERT_TRUE(port);
   const std::string bytes = EveryByteValue();
   std::size_t written = 0;
-  ASSERT_EQ(port->Write(bytes.data(), bytes.size(), &written), kSuccess);
+  ASSERT_RESULT_EQ(port->Write(bytes.data(), bytes.size(), &written), kSuccess);
   EXPECT_EQ(written, bytes.size());
   EXPECT_EQ(backend_->DeviceReceives(bytes.size()), bytes);
 
@@ -122,18 +123,18 @@ TEST_P(SerialPortContractTest, ReadOfAQuietLineTimesOutWithNothing) {
   ASSERT_TRUE(port);
   char buffer[16];
   std::size_t got = 99;
-  EXPECT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
+  EXPECT_RESULT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
   EXPECT_EQ(got, 0u);
   // A read of nothing returns at once, and takes nothing that is waiting.
   backend_->DeviceSends("ab");
-  EXPECT_EQ(port->Read(buffer, 0, &got), kSuccess);
+  EXPECT_RESULT_EQ(port->Read(buffer, 0, &got), kSuccess);
   EXPECT_EQ(got, 0u);
   EXPECT_EQ(ReadFromPort(*port, 2), "ab");
 }
 
 TEST_P(SerialPortContractTest, MissingPortIsNoSuchFile) {
-  EXPECT_EQ(OpenResult(PortShare::kExclusive, "COM999"), OsError(ENOENT));
-  EXPECT_EQ(OpenResult(PortShare::kShared, "/dev/no-such-tty"), OsError(ENOENT));
+  EXPECT_RESULT_EQ(OpenResult(PortShare::kExclusive, "COM999"), OsError(ENOENT));
+  EXPECT_RESULT_EQ(OpenResult(PortShare::kShared, "/dev/no-such-tty"), OsError(ENOENT));
 }
 
 TEST_P(SerialPortContractTest, HeldPortIsBusyUnlessBothOpensAreShared) {
@@ -159,30 +160,30 @@ TEST_P(SerialPortContractTest, HeldPortIsBusyUnlessBothOpensAreShared) {
     if (rc == kSuccess) {
       // Shared opens coexist: both reach the device.
       ASSERT_TRUE(second);
-      ASSERT_EQ(held->Write("a", 1, &written), kSuccess);
-      ASSERT_EQ(second->Write("b", 1, &written), kSuccess);
+      ASSERT_RESULT_EQ(held->Write("a", 1, &written), kSuccess);
+      ASSERT_RESULT_EQ(second->Write("b", 1, &written), kSuccess);
       EXPECT_EQ(backend_->DeviceReceives(2), "ab");
     } else {
       EXPECT_EQ(ErrorText(rc), "Error: 0x10010 Device or resource busy");
       EXPECT_FALSE(second);
       // The holder keeps working after the refused open.
-      ASSERT_EQ(held->Write("ok", 2, &written), kSuccess);
+      ASSERT_RESULT_EQ(held->Write("ok", 2, &written), kSuccess);
       EXPECT_EQ(backend_->DeviceReceives(2), "ok");
     }
   }
   // Closing released the port every time.
   auto again = Open(PortShare::kExclusive);
   ASSERT_TRUE(again);
-  ASSERT_EQ(again->Write("z", 1, &written), kSuccess);
+  ASSERT_RESULT_EQ(again->Write("z", 1, &written), kSuccess);
   EXPECT_EQ(backend_->DeviceReceives(1), "z");
 }
 
 TEST_P(SerialPortContractTest, DeviceNamePrefixOpensTheSameLine) {
   auto port = Open(PortShare::kExclusive, "\\\\.\\COM3");
   ASSERT_TRUE(port);
-  EXPECT_EQ(OpenResult(PortShare::kExclusive, "COM3"), OsError(EBUSY));
+  EXPECT_RESULT_EQ(OpenResult(PortShare::kExclusive, "COM3"), OsError(EBUSY));
   std::size_t written = 0;
-  ASSERT_EQ(port->Write("hi", 2, &written), kSuccess);
+  ASSERT_RESULT_EQ(port->Write("hi", 2, &written), kSuccess);
   EXPECT_EQ(backend_->DeviceReceives(2), "hi");
 }
 
@@ -193,7 +194,7 @@ TEST_P(SerialPortContractTest, ExclusiveOpenDropsWhatArrivedBeforeASharedOpenKee
   {
     auto port = Open(PortShare::kExclusive);
     ASSERT_TRUE(port);
-    ASSERT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
+    ASSERT_RESULT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
     EXPECT_EQ(got, 0u);
   }
   backend_->DeviceSends("kept");
@@ -206,7 +207,7 @@ TEST_P(SerialPortContractTest, ExclusiveOpenDropsWhatArrivedBeforeASharedOpenKee
   auto port = Open(PortShare::kExclusive);
   ASSERT_TRUE(port);
   got = 99;
-  EXPECT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
+  EXPECT_RESULT_EQ(port->Read(buffer, sizeof buffer, &got), kSuccess);
   EXPECT_EQ(got, 0u);
 }
 
@@ -216,9 +217,9 @@ TEST_P(SerialPortContractTest, LineSettingsReadBackAsSet) {
   LineSettings wanted;
   wanted.baud = 19200;
   wanted.stop_bits = StopBits::kTwo;
-  ASSERT_EQ(port->SetSettings(wanted), kSuccess);
+  ASSERT_RESULT_EQ(port->SetSettings(wanted), kSuccess);
   LineSettings now;
-  ASSERT_EQ(port->GetSettings(&now), kSuccess);
+  ASSERT_RESULT_EQ(port->GetSettings(&now), kSuccess);
   EXPECT_EQ(now.baud, 19200u);
   EXPECT_EQ(now.data_bits, 8);
   EXPECT_EQ(now.parity, Parity::kNone);
@@ -233,10 +234,10 @@ TEST_P(SerialPortContractTest, LineThatHangsUpFailsReadsAndWrites) {
   backend_->DeviceHangsUp();
   char buffer[16];
   std::size_t got = 99;
-  EXPECT_EQ(port->Read(buffer, sizeof buffer, &got), OsError(EIO));
+  EXPECT_RESULT_EQ(port->Read(buffer, sizeof buffer, &got), OsError(EIO));
   EXPECT_EQ(got, 0u);
   std::size_t written = 99;
-  EXPECT_EQ(port->Write("x", 1, &written), OsError(EIO));
+  EXPECT_RESULT_EQ(port->Write("x", 1, &written), OsError(EIO));
   EXPECT_EQ(written, 0u);
 }
 

@@ -14,6 +14,7 @@
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
 #include "tests/fake_spooler.h"
+#include "tests/result_code_assert.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ class SpoolerContractTest : public ::testing::TestWithParam<Backend> {
   std::unique_ptr<Printer> Open(const std::string& name) {
     std::unique_ptr<Printer> printer;
     ResultCode rc = spooler().OpenPrinter(name, &printer);
-    EXPECT_EQ(rc, kSuccess) << ErrorText(rc);
+    EXPECT_RESULT_EQ(rc, kSuccess);
     return printer;
   }
   Spooler& spooler() { return backend_->spooler(); }
@@ -115,23 +116,23 @@ TEST_P(SpoolerContractTest, UnknownPrinterIsNoSuchDevice) {
   for (const char* name : {"NoSuchPrinter", "", "../admin", "Receipt/x"}) {
     SCOPED_TRACE(name);
     ResultCode rc = spooler().OpenPrinter(name, &printer);
-    EXPECT_EQ(rc, OsError(ENODEV));
+    EXPECT_RESULT_EQ(rc, OsError(ENODEV));
     EXPECT_EQ(ErrorText(rc), "Error: 0x10013 No such device");
     EXPECT_FALSE(printer);
   }
-  EXPECT_EQ(SendRawJob(spooler(), "NoSuchPrinter", "Job", "x"), OsError(ENODEV));
+  EXPECT_RESULT_EQ(SendRawJob(spooler(), "NoSuchPrinter", "Job", "x"), OsError(ENODEV));
 }
 
 TEST_P(SpoolerContractTest, PrintersAreListedByNameAndFoundWithoutRegardToCase) {
   ASSERT_TRUE(backend_->AddPrinter("Zeta"));
   ASSERT_TRUE(backend_->AddPrinter("Alpha"));
   std::vector<PrinterInfo> printers;
-  ASSERT_EQ(spooler().ListPrinters(&printers), kSuccess);
+  ASSERT_RESULT_EQ(spooler().ListPrinters(&printers), kSuccess);
   std::vector<std::string> names;
   for (const PrinterInfo& info : printers) names.push_back(info.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Receipt", "Zeta"}));
 
-  EXPECT_EQ(SendRawJob(spooler(), "rECEIPT", "Doc", "case"), kSuccess);
+  EXPECT_RESULT_EQ(SendRawJob(spooler(), "rECEIPT", "Doc", "case"), kSuccess);
   EXPECT_EQ(backend_->NextJob(), "case");
 }
 
@@ -140,14 +141,14 @@ TEST_P(SpoolerContractTest, EveryByteValueArrivesAndOneHandleCarriesSeveralJobs)
   ASSERT_TRUE(printer);
   const std::string jobs[] = {EveryByteValue(), "\x1b@second"};
   for (const std::string& job : jobs) {
-    ASSERT_EQ(printer->StartDoc("Doc"), kSuccess);
-    ASSERT_EQ(printer->StartPage(), kSuccess);
+    ASSERT_RESULT_EQ(printer->StartDoc("Doc"), kSuccess);
+    ASSERT_RESULT_EQ(printer->StartPage(), kSuccess);
     const std::size_t half = job.size() / 2;
-    EXPECT_EQ(printer->Write(std::string_view(job).substr(0, half)), kSuccess);
-    EXPECT_EQ(printer->Write(""), kSuccess);
-    EXPECT_EQ(printer->Write(std::string_view(job).substr(half)), kSuccess);
-    EXPECT_EQ(printer->EndPage(), kSuccess);
-    EXPECT_EQ(printer->EndDoc(), kSuccess);
+    EXPECT_RESULT_EQ(printer->Write(std::string_view(job).substr(0, half)), kSuccess);
+    EXPECT_RESULT_EQ(printer->Write(""), kSuccess);
+    EXPECT_RESULT_EQ(printer->Write(std::string_view(job).substr(half)), kSuccess);
+    EXPECT_RESULT_EQ(printer->EndPage(), kSuccess);
+    EXPECT_RESULT_EQ(printer->EndDoc(), kSuccess);
     EXPECT_EQ(backend_->NextJob(), job);
   }
 }
@@ -156,25 +157,25 @@ TEST_P(SpoolerContractTest, BracketCallsOutOfOrderAreRefused) {
   auto printer = Open("Receipt");
   ASSERT_TRUE(printer);
   // Before any document.
-  EXPECT_EQ(printer->StartPage(), OsError(EINVAL));
-  EXPECT_EQ(printer->Write("x"), OsError(EINVAL));
-  EXPECT_EQ(printer->EndPage(), OsError(EINVAL));
-  EXPECT_EQ(printer->EndDoc(), OsError(EINVAL));
+  EXPECT_RESULT_EQ(printer->StartPage(), OsError(EINVAL));
+  EXPECT_RESULT_EQ(printer->Write("x"), OsError(EINVAL));
+  EXPECT_RESULT_EQ(printer->EndPage(), OsError(EINVAL));
+  EXPECT_RESULT_EQ(printer->EndDoc(), OsError(EINVAL));
   // Inside one.
-  ASSERT_EQ(printer->StartDoc("Doc"), kSuccess);
-  EXPECT_EQ(printer->StartDoc("Again"), OsError(EBUSY));
-  EXPECT_EQ(printer->EndPage(), OsError(EINVAL));
-  ASSERT_EQ(printer->StartPage(), kSuccess);
-  EXPECT_EQ(printer->StartPage(), OsError(EINVAL));
+  ASSERT_RESULT_EQ(printer->StartDoc("Doc"), kSuccess);
+  EXPECT_RESULT_EQ(printer->StartDoc("Again"), OsError(EBUSY));
+  EXPECT_RESULT_EQ(printer->EndPage(), OsError(EINVAL));
+  ASSERT_RESULT_EQ(printer->StartPage(), kSuccess);
+  EXPECT_RESULT_EQ(printer->StartPage(), OsError(EINVAL));
   // Status reads still work while the document is open.
   std::uint32_t status = 0xFFFFFFFF;
-  EXPECT_EQ(printer->GetStatus(&status), kSuccess);
-  EXPECT_EQ(printer->Write("inside"), kSuccess);
-  EXPECT_EQ(printer->EndPage(), kSuccess);
-  EXPECT_EQ(printer->EndDoc(), kSuccess);  // pages are counted, not required
+  EXPECT_RESULT_EQ(printer->GetStatus(&status), kSuccess);
+  EXPECT_RESULT_EQ(printer->Write("inside"), kSuccess);
+  EXPECT_RESULT_EQ(printer->EndPage(), kSuccess);
+  EXPECT_RESULT_EQ(printer->EndDoc(), kSuccess);  // pages are counted, not required
   // After it.
-  EXPECT_EQ(printer->Write("x"), OsError(EINVAL));
-  EXPECT_EQ(printer->EndDoc(), OsError(EINVAL));
+  EXPECT_RESULT_EQ(printer->Write("x"), OsError(EINVAL));
+  EXPECT_RESULT_EQ(printer->EndDoc(), OsError(EINVAL));
   EXPECT_EQ(backend_->NextJob(), "inside");
 }
 
@@ -182,11 +183,11 @@ TEST_P(SpoolerContractTest, PrinterClosedInsideAJobPrintsNothingOfIt) {
   {
     auto printer = Open("Receipt");
     ASSERT_TRUE(printer);
-    ASSERT_EQ(printer->StartDoc("Dropped"), kSuccess);
-    ASSERT_EQ(printer->StartPage(), kSuccess);
-    ASSERT_EQ(printer->Write("half a job"), kSuccess);
+    ASSERT_RESULT_EQ(printer->StartDoc("Dropped"), kSuccess);
+    ASSERT_RESULT_EQ(printer->StartPage(), kSuccess);
+    ASSERT_RESULT_EQ(printer->Write("half a job"), kSuccess);
   }
-  EXPECT_EQ(SendRawJob(spooler(), "Receipt", "Next", "whole job"), kSuccess);
+  EXPECT_RESULT_EQ(SendRawJob(spooler(), "Receipt", "Next", "whole job"), kSuccess);
   EXPECT_EQ(backend_->NextJob(), "whole job");
   EXPECT_TRUE(backend_->NoFurtherJob());
 }
@@ -197,20 +198,20 @@ TEST_P(SpoolerContractTest, IdlePrinterReportsNothingAndPrinterThatGoesAwayIsNoD
   std::uint32_t status = 1;
   bool online = false;
   bool delivering = true;
-  EXPECT_EQ(printer->GetStatus(&status), kSuccess);
+  EXPECT_RESULT_EQ(printer->GetStatus(&status), kSuccess);
   EXPECT_EQ(status, 0u);
-  EXPECT_EQ(printer->GetOnline(&online), kSuccess);
+  EXPECT_RESULT_EQ(printer->GetOnline(&online), kSuccess);
   EXPECT_TRUE(online);
-  EXPECT_EQ(printer->GetDelivering(&delivering), kSuccess);
+  EXPECT_RESULT_EQ(printer->GetDelivering(&delivering), kSuccess);
   EXPECT_FALSE(delivering);
 
   ASSERT_TRUE(backend_->RemovePrinter("Receipt"));
   PrinterInfo info;
-  EXPECT_EQ(printer->GetInfo(&info), OsError(ENODEV));
-  EXPECT_EQ(printer->GetStatus(&status), OsError(ENODEV));
-  EXPECT_EQ(printer->StartDoc("Doc"), OsError(ENODEV));
+  EXPECT_RESULT_EQ(printer->GetInfo(&info), OsError(ENODEV));
+  EXPECT_RESULT_EQ(printer->GetStatus(&status), OsError(ENODEV));
+  EXPECT_RESULT_EQ(printer->StartDoc("Doc"), OsError(ENODEV));
   std::unique_ptr<Printer> again;
-  EXPECT_EQ(spooler().OpenPrinter("Receipt", &again), OsError(ENODEV));
+  EXPECT_RESULT_EQ(spooler().OpenPrinter("Receipt", &again), OsError(ENODEV));
 }
 
 INSTANTIATE_TEST_SUITE_P(

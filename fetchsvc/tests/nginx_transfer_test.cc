@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "fetchsvc/tests/local_peers.h"
@@ -28,16 +29,16 @@ bool TrustInWinePrefix(const std::string& ca_file) {
 class NginxTransferTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new ScratchDir("fetchsvc-nginx");
+    dir_ = std::make_unique<ScratchDir>("fetchsvc-nginx");
     const std::string& d = dir_->path();
     std::filesystem::create_directory(d + "/www");
     std::filesystem::create_directory(d + "/certs");
     if (!MakeTestCertificates(SourcePath(""), d + "/certs")) return;
     if (TestingWindowsPrograms() && !TrustInWinePrefix(d + "/certs/ca.crt")) return;
     std::mt19937 random(8);
-    content_ = new std::string(3 * 1024 * 1024 + 17, '\0');
-    for (char& c : *content_) c = static_cast<char>(random());
-    WriteFileOrDie(d + "/www/big.bin", *content_);
+    content_.assign(3 * 1024 * 1024 + 17, '\0');
+    for (char& c : content_) c = static_cast<char>(random());
+    WriteFileOrDie(d + "/www/big.bin", content_);
     std::vector<NginxSite> sites(kSiteCount);
     for (auto [site, name] : {std::pair{kGood, "good"},
                               {kWrongHost, "wronghost"},
@@ -46,13 +47,13 @@ class NginxTransferTest : public ::testing::Test {
       sites[site] = {d + "/certs/" + name + ".crt", d + "/certs/" + name + ".key"};
     }
     std::string error;
-    nginx_ = NginxServer::Start(d + "/www", sites, &error).release();
+    nginx_ = NginxServer::Start(d + "/www", sites, &error);
     if (!nginx_) std::fprintf(stderr, "%s\n", error.c_str());
   }
   static void TearDownTestSuite() {
-    delete nginx_;
-    delete content_;
-    delete dir_;
+    nginx_.reset();
+    content_ = std::string();
+    dir_.reset();
   }
 
   void SetUp() override {
@@ -71,14 +72,14 @@ class NginxTransferTest : public ::testing::Test {
   void ExpectDownload(const std::string& url) {
     std::string lines =
         session_->Request(FetchsvcSession::StreamJson(url, "big.bin", ",\"progress\":\"true\""));
-    const std::string total = std::to_string(content_->size());
+    const std::string total = std::to_string(content_.size());
     const std::string final_lines = "{\"event\":\"progress\",\"name\":\"f\",\"bytesLoaded\":\"" +
                                     total + "\",\"bytesTotal\":\"" + total +
                                     "\"}\r\n{\"event\":\"complete\",\"name\":\"f\"}\r\n";
     EXPECT_EQ(lines.rfind("{\"status\":\"begin\",\"name\":\"f\"}\r\n", 0), 0u) << lines;
     ASSERT_GE(lines.size(), final_lines.size());
     EXPECT_EQ(lines.substr(lines.size() - final_lines.size()), final_lines) << lines;
-    EXPECT_TRUE(ReadFileOrEmpty(session_->save_dir() + "/big.bin") == *content_);
+    EXPECT_TRUE(ReadFileOrEmpty(session_->save_dir() + "/big.bin") == content_);
     EXPECT_FALSE(std::filesystem::exists(session_->stream_dir() + "/big.bin"));
   }
 
@@ -91,15 +92,11 @@ class NginxTransferTest : public ::testing::Test {
     EXPECT_TRUE(std::filesystem::is_empty(session_->save_dir()));
   }
 
-  static ScratchDir* dir_;
-  static std::string* content_;
-  static NginxServer* nginx_;
+  inline static std::unique_ptr<ScratchDir> dir_;
+  inline static std::string content_;  // big.bin
+  inline static std::unique_ptr<NginxServer> nginx_;
   std::unique_ptr<FetchsvcSession> session_;
 };
-
-ScratchDir* NginxTransferTest::dir_ = nullptr;
-std::string* NginxTransferTest::content_ = nullptr;
-NginxServer* NginxTransferTest::nginx_ = nullptr;
 
 TEST_F(NginxTransferTest, DownloadsOverHttp) {
   ExpectDownload(Url("http", "127.0.0.1", kPlain, "/big.bin"));

@@ -6,7 +6,7 @@
 
 #include "labelsvc/labels/barcode_types.h"
 #include "labelsvc/labels/labels_api.h"
-#include "labelsvc/labels/test_canvas.h"
+#include "labelsvc/labels/tests/label_fixtures.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/test_pictures.h"
 #include "labelsvc/labels/label_renderer.h"
+#include "tests/picture_files.h"
 #include "tests/test_paths.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "labelsvc/labels/labels_api.h"
-#include "labelsvc/labels/test_canvas.h"
-#include "labelsvc/labels/test_labelwriter.h"
+#include "labelsvc/labels/tests/label_fixtures.h"
+#include "labelsvc/labels/tests/labelwriter_stream.h"
 #include "tests/cups_server.h"
 #include "tests/fake_printer.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "labelsvc/labels/test_canvas.h"
+#include "labelsvc/labels/tests/label_fixtures.h"
 
 namespace labels {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "foundation/test_pictures.h"
 #include "labelsvc/labels/labels_api.h"
-#include "labelsvc/labels/test_canvas.h"
+#include "labelsvc/labels/tests/label_fixtures.h"
+#include "tests/picture_files.h"
 #include "tests/test_paths.h"
 
 namespace {
@@ -193,25 +193,7 @@ TEST(LabelLibraryTest, DrawsLinesRectanglesAndPictures) {
   TempDir pictures;
   // An 8 x 2 picture, bottom-up, palette black then white: top row all black (index 0),
   // bottom row alternating 0xAA = white, black, white, black, ...
-  std::string bmp("BM", 2);
-  auto le32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) bmp.push_back(static_cast<char>(v >> (8 * i)));
-  };
-  le32(62 + 8);
-  le32(0);
-  le32(62);  // file size, reserved, data offset
-  le32(40);
-  le32(8);
-  le32(2);                                    // header size, width, height
-  bmp += std::string("\x01\x00\x01\x00", 4);  // planes 1, 1 bit per pixel
-  le32(0);
-  le32(8);
-  le32(2835);
-  le32(2835);
-  le32(2);
-  le32(0);
-  bmp += std::string("\x00\x00\x00\x00\xff\xff\xff\x00", 8);  // palette: black, white
-  bmp += std::string("\xaa\x00\x00\x00\x00\x00\x00\x00", 8);  // bottom row, then top row
+  const std::string bmp = MakeMonoBmp(8, 2, {std::string(1, '\x00'), "\xAA"});
   WriteFileOrDie(pictures.File("p.bmp"), bmp);
 
   StockFolder folder("30374 Appointment Card", "Landscape", 5040, 2880);

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pinpadsvc/testing/pad_simulator.h"
+#include "pinpadsvc/tests/pad_simulator.h"
 
 namespace {
 volatile sig_atomic_t g_stop = 0;

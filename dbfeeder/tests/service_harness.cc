@@ -1,4 +1,4 @@
-#include "dbfeeder/dbfeeder_harness.h"
+#include "dbfeeder/tests/service_harness.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>

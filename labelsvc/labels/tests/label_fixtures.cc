@@ -1,4 +1,4 @@
-#include "labelsvc/labels/test_canvas.h"
+#include "labelsvc/labels/tests/label_fixtures.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

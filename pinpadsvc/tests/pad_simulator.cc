@@ -1,4 +1,4 @@
-#include "pinpadsvc/testing/pad_simulator.h"
+#include "pinpadsvc/tests/pad_simulator.h"
 
 #include <poll.h>
 #include <termios.h>

@@ -1,6 +1,6 @@
 // The simulator itself, driven from the slave side of a bare pty: what the service tests
 // rely on it to do.
-#include "pinpadsvc/testing/pad_simulator.h"
+#include "pinpadsvc/tests/pad_simulator.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -70,8 +70,8 @@ class ParseState {
 
   // A reader needs the first few of a list a hostile job may fill with millions: the rest
   // are only counted.
-  static void ListOrCount(std::vector<JobNote>& list, std::size_t& not_listed,
-                          std::size_t offset, std::string text) {
+  static void ListOrCount(std::vector<JobNote>& list, std::size_t& not_listed, std::size_t offset,
+                          std::string text) {
     if (list.size() < kMaxListedNotes)
       list.push_back({offset, std::move(text)});
     else

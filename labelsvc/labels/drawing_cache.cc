@@ -81,8 +81,7 @@ PixelBox PixelBox::Within(int width, int height) const {
 
 PixelBox ObjectPixelBox(const LabelObject& object, double dpi) {
   // Painted onto a recording surface, which measures what the operations would cover.
-  Surface recording(
-      cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+  Surface recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
   {
     Context cr(cairo_create(recording.get()));
     cairo_scale(cr.get(), dpi / kTwipsPerInch, dpi / kTwipsPerInch);

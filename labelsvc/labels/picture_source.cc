@@ -35,8 +35,8 @@ std::string ReadPictureBytes(const std::string& path) {
 }  // namespace
 
 bool LoadPicture(const std::string& path, GreyPicture* picture) {
-  return DecodePicture(ReadPictureBytes(path), picture) &&
-         picture->width <= kLargestPictureSide && picture->height <= kLargestPictureSide;
+  return DecodePicture(ReadPictureBytes(path), picture) && picture->width <= kLargestPictureSide &&
+         picture->height <= kLargestPictureSide;
 }
 
 TwipsSize PictureBoxTwips(const LabelsRect& position, const GreyPicture& picture) {

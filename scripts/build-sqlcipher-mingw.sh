@@ -11,13 +11,8 @@
 # interchangeable with the Linux dbfeeder and the sqlcipher tool. Debian's patches come with
 # the source package (its larger default page size limit among them).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-script_dir=$PWD/scripts
+. "$(dirname "$0")/mingw-deps-lib.sh"
 
-deps_name=build-sqlcipher-mingw
-. "$script_dir/mingw-deps-lib.sh"
-
-recipe=$(recipe_key "$script_dir/build-sqlcipher-mingw.sh")
 # A cached build of any listed pair of versions is taken without downloading anything.
 cached=()
 for sqlcipher_version in $(source_versions sqlcipher); do

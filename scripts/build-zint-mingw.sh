@@ -7,13 +7,8 @@
 # for a file. A build is kept in the cache of scripts/mingw-deps-lib.sh, keyed by the source
 # version and the recipe; a run that finds one cached only reads the source's description.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-script_dir=$PWD/scripts
+. "$(dirname "$0")/mingw-deps-lib.sh"
 
-deps_name=build-zint-mingw
-. "$script_dir/mingw-deps-lib.sh"
-
-recipe=$(recipe_key "$script_dir/build-zint-mingw.sh")
 # A cached build of any listed version is taken without downloading anything.
 cached=()
 for version in $(source_versions zint); do

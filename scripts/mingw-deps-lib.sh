@@ -1,18 +1,19 @@
 # What the scripts that build a library for mingw-w64 from Debian's source packages share
 # (build-sqlcipher-mingw.sh, build-zint-mingw.sh): the toolchain, fetching a source package,
-# and the cache of finished builds. Sourced, not run: the sourcing script sets `deps_name`
-# (its name in log lines) first.
+# and the cache of finished builds. Sourced by those scripts, not run.
 #
 # The cache root is $POS_DEPS_CACHE, by default ~/.cache/pos-windows-deps; a build is kept
-# there in a folder keyed by its source versions and its recipe, and marked by a file
-# `done` once complete.
+# there in a folder keyed by its source versions and `recipe` (the build script's text and
+# this file's, so that changing either builds again), and marked by a file `done` once
+# complete.
 
 cache_root=${POS_DEPS_CACHE:-$HOME/.cache/pos-windows-deps}
 jobs=${POS_JOBS:-2}
 cc=x86_64-w64-mingw32-gcc-posix
 ar=x86_64-w64-mingw32-ar
 ranlib=x86_64-w64-mingw32-ranlib
-deps_lib=${BASH_SOURCE[0]}
+deps_name=$(basename "$0" .sh)
+recipe=$(cat "$0" "${BASH_SOURCE[0]}" | sha256sum | cut -c1-12)
 started=$SECONDS
 
 log() { echo "$deps_name: $*" >&2; }
@@ -20,12 +21,6 @@ log() { echo "$deps_name: $*" >&2; }
 # The versions of source package $1 to build, newest first.
 source_versions() {
   apt-cache showsrc --only-source "$1" | awk '/^Version:/ {print $2}' | sort -Vru
-}
-
-# The recipe's part of a cache key: the text of build script $1 and of this file, so that
-# changing either builds again.
-recipe_key() {
-  cat "$1" "$deps_lib" | sha256sum | cut -c1-12
 }
 
 # Prints the first of the folders given that holds a finished build; fails when none does.

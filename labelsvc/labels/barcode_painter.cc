@@ -51,10 +51,8 @@ void PaintHumanReadable(cairo_t* cr, const char* text, double x, double y, doubl
 }  // namespace
 
 void PaintBarcode(cairo_t* cr, const LabelObject& object, const BarcodeObject& barcode) {
-  const BarcodeType* type = FindBarcodeType(barcode.type);
-  if (type == nullptr) return;
-  const Symbol symbol = EncodeSymbol(*type, barcode.text);
-  if (!symbol) return;  // data the symbology cannot carry draws nothing
+  const Symbol symbol = EncodeBarcode(barcode);
+  if (!symbol) return;
 
   const LabelsRect& p = object.position;
   const double height = BarcodeHeightTwips(object);

@@ -11,10 +11,8 @@ namespace labels {
 
 void PaintBarcodeDots(const DotCanvas& canvas, const LabelObject& object,
                       const BarcodeObject& barcode) {
-  const BarcodeType* type = FindBarcodeType(barcode.type);
-  if (type == nullptr) return;
-  const Symbol symbol = EncodeSymbol(*type, barcode.text);
-  if (!symbol) return;  // data the symbology cannot carry draws nothing
+  const Symbol symbol = EncodeBarcode(barcode);
+  if (!symbol) return;
 
   const LabelsRect& p = object.position;
   const double height_twips = BarcodeHeightTwips(object);

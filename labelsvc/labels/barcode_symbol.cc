@@ -17,6 +17,11 @@ Symbol EncodeSymbol(const BarcodeType& type, const std::string& text) {
   return symbol;
 }
 
+Symbol EncodeBarcode(const BarcodeObject& barcode) {
+  const BarcodeType* type = FindBarcodeType(barcode.type);
+  return type != nullptr ? EncodeSymbol(*type, barcode.text) : nullptr;
+}
+
 double BarcodeHeightTwips(const LabelObject& object) {
   const LabelsRect& p = object.position;
   const bool turned = object.angle == 90 || object.angle == 270;

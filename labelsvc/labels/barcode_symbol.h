@@ -32,6 +32,10 @@ inline constexpr double kBarcodeDefaultHeightTwips = 720;
 inline constexpr int kBarcodeTextAbove = 1;
 inline constexpr int kBarcodeTextBelow = 2;
 
+/// The symbol of a barcode object; null when its type is unknown or its symbology cannot
+/// carry its data (such a barcode draws nothing).
+[[nodiscard]] Symbol EncodeBarcode(const BarcodeObject& barcode);
+
 /// The height of the bars and their text line, in twips: the object's box across the bars
 /// (a turned object's width), or kBarcodeDefaultHeightTwips where the box gives none.
 [[nodiscard]] double BarcodeHeightTwips(const LabelObject& object);

@@ -35,16 +35,11 @@ void PaintPicture(const DotCanvas& canvas, const LabelObject& object,
   std::vector<uint8_t> dots;
   if (picture.black_and_white) {
     const std::vector<uint8_t> own = Halftone(picture);
-    dots.resize(static_cast<size_t>(dots_wide) * dots_high);
-    for (uint32_t y = 0; y < dots_high; ++y) {
-      const uint32_t sy =
-          static_cast<uint32_t>(static_cast<uint64_t>(y) * picture.height / dots_high);
-      for (uint32_t x = 0; x < dots_wide; ++x) {
-        const uint32_t sx =
-            static_cast<uint32_t>(static_cast<uint64_t>(x) * picture.width / dots_wide);
-        dots[static_cast<size_t>(y) * dots_wide + x] =
-            own[static_cast<size_t>(sy) * picture.width + sx];
-      }
+    const std::vector<uint32_t> columns = NearestSources(dots_wide, picture.width);
+    dots.reserve(static_cast<size_t>(dots_wide) * dots_high);
+    for (uint32_t sy : NearestSources(dots_high, picture.height)) {
+      const uint8_t* row = &own[static_cast<size_t>(sy) * picture.width];
+      for (uint32_t sx : columns) dots.push_back(row[sx]);
     }
   } else {
     dots = Halftone(Resampled(picture, dots_wide, dots_high));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "foundation/halftone.h"
 #include "labelsvc/labels/label_model.h"
 
 namespace labels {
@@ -44,20 +45,17 @@ TwipsSize PictureBoxTwips(const LabelsRect& position, const GreyPicture& picture
           GivenOr(position.height, picture.height * kTwipsPerPixelWithoutBox)};
 }
 
-GreyPicture Resampled(const GreyPicture& picture, std::uint32_t width, std::uint32_t height) {
-  GreyPicture fitted;
-  fitted.width = width;
-  fitted.height = height;
-  fitted.black_and_white = picture.black_and_white;
-  fitted.grey.resize(static_cast<std::size_t>(width) * height);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const auto sy = static_cast<std::uint32_t>(std::uint64_t{y} * picture.height / height);
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const auto sx = static_cast<std::uint32_t>(std::uint64_t{x} * picture.width / width);
-      fitted.grey[static_cast<std::size_t>(y) * width + x] = picture.At(sx, sy);
-    }
+std::vector<std::uint32_t> NearestSources(std::uint32_t count, std::uint32_t source_count) {
+  std::vector<std::uint32_t> at(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    at[i] = static_cast<std::uint32_t>(std::uint64_t{i} * source_count / count);
   }
-  return fitted;
+  return at;
+}
+
+GreyPicture Resampled(const GreyPicture& picture, std::uint32_t width, std::uint32_t height) {
+  return SampledAt(picture, NearestSources(width, picture.width),
+                   NearestSources(height, picture.height));
 }
 
 }  // namespace labels

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/grey_picture.h"
 #include "labelsvc/labels/labels_api.h"
@@ -26,6 +27,11 @@ struct TwipsSize {
 /// The box a picture fills, unturned: the object's width and height, each of them that is
 /// not given (0 or kUnboundedTwips and above) the picture's own pixels at 96 dpi.
 [[nodiscard]] TwipsSize PictureBoxTwips(const LabelsRect& position, const GreyPicture& picture);
+
+/// The source pixel (nearest, rounding down) of each of `count` pixels spread over
+/// `source_count`.
+[[nodiscard]] std::vector<std::uint32_t> NearestSources(std::uint32_t count,
+                                                        std::uint32_t source_count);
 
 /// `picture` sampled (nearest pixel) onto `width` x `height` pixels; both at least 1.
 [[nodiscard]] GreyPicture Resampled(const GreyPicture& picture, std::uint32_t width,

@@ -42,21 +42,29 @@ std::vector<std::uint8_t> Halftone(const GreyPicture& picture) {
   return dots;
 }
 
-GreyPicture ScaleNearest(const GreyPicture& picture, std::uint32_t width, std::uint32_t height,
-                         double ratio) {
+GreyPicture SampledAt(const GreyPicture& picture, const std::vector<std::uint32_t>& columns,
+                      const std::vector<std::uint32_t>& rows) {
   GreyPicture out;
-  out.width = width;
-  out.height = height;
+  out.width = static_cast<std::uint32_t>(columns.size());
+  out.height = static_cast<std::uint32_t>(rows.size());
   out.black_and_white = picture.black_and_white;
-  out.grey.resize(static_cast<std::size_t>(width) * height);
-  for (std::uint32_t i = 0; i < height; ++i) {
-    const std::uint32_t sy =
-        std::min<std::uint32_t>(static_cast<std::uint32_t>(i / ratio + 0.5), picture.height - 1);
-    for (std::uint32_t j = 0; j < width; ++j) {
-      const std::uint32_t sx =
-          std::min<std::uint32_t>(static_cast<std::uint32_t>(j / ratio + 0.5), picture.width - 1);
-      out.grey[static_cast<std::size_t>(i) * width + j] = picture.At(sx, sy);
-    }
+  out.grey.resize(columns.size() * rows.size());
+  std::uint8_t* to = out.grey.data();
+  for (std::uint32_t sy : rows) {
+    for (std::uint32_t sx : columns) *to++ = picture.At(sx, sy);
   }
   return out;
+}
+
+GreyPicture ScaleNearest(const GreyPicture& picture, std::uint32_t width, std::uint32_t height,
+                         double ratio) {
+  const auto sources = [ratio](std::uint32_t count, std::uint32_t source_count) {
+    std::vector<std::uint32_t> at(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      at[i] =
+          std::min<std::uint32_t>(static_cast<std::uint32_t>(i / ratio + 0.5), source_count - 1);
+    }
+    return at;
+  };
+  return SampledAt(picture, sources(width, picture.width), sources(height, picture.height));
 }

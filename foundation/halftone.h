@@ -11,6 +11,12 @@
 /// pictures print exactly their black pixels; others are dithered (Floyd-Steinberg).
 [[nodiscard]] std::vector<std::uint8_t> Halftone(const GreyPicture& picture);
 
+/// `picture` sampled at the given source columns and rows: target (x, y) takes source
+/// (columns[x], rows[y]); every entry must be inside the picture.
+[[nodiscard]] GreyPicture SampledAt(const GreyPicture& picture,
+                                    const std::vector<std::uint32_t>& columns,
+                                    const std::vector<std::uint32_t>& rows);
+
 /// `picture` resampled to `width` x `height` by nearest neighbour: target (x, y) takes source
 /// (min(round(x / ratio), w - 1), min(round(y / ratio), h - 1)) with one `ratio` for both axes.
 [[nodiscard]] GreyPicture ScaleNearest(const GreyPicture& picture, std::uint32_t width,

@@ -367,13 +367,7 @@ class CupsPrinter final : public Printer {
   }
 
   ResultCode GetDelivering(bool* delivering) override {
-    if (job_id_ == 0) {
-      ResultCode rc = UsableConnection();
-      return rc == kSuccess ? NoteStall(ReadDelivering(http_.get(), name_, delivering)) : rc;
-    }
-    HttpPtr http;
-    ResultCode rc = Connect(&http);
-    return rc == kSuccess ? ReadDelivering(http.get(), name_, delivering) : rc;
+    return Ask([&](http_t* http) { return ReadDelivering(http, name_, delivering); });
   }
 
   ResultCode StartDoc(std::string_view document_name) override {
@@ -432,14 +426,20 @@ class CupsPrinter final : public Printer {
 
  private:
   ResultCode Read(PrinterRecord* record) {
+    return Ask([&](http_t* http) { return ReadPrinter(http, name_, record); });
+  }
+
+  // Runs `query` (ResultCode from an http_t*) over our connection, or over another one while
+  // ours carries the open document.
+  template <typename Query>
+  ResultCode Ask(const Query& query) {
     if (job_id_ == 0) {
       ResultCode rc = UsableConnection();
-      return rc == kSuccess ? NoteStall(ReadPrinter(http_.get(), name_, record)) : rc;
+      return rc == kSuccess ? NoteStall(query(http_.get())) : rc;
     }
-    // Our connection carries the open document; ask over another one.
     HttpPtr http;
     ResultCode rc = Connect(&http);
-    return rc == kSuccess ? ReadPrinter(http.get(), name_, record) : rc;
+    return rc == kSuccess ? query(http.get()) : rc;
   }
 
   // A query that found the server silent leaves our connection in the middle of its

@@ -127,23 +127,15 @@ bool EncodePrinterCode128(std::string_view data, int module, int bar_height, Sym
   bar_height = std::max(1, bar_height);
   int modules = 0;
   for (char w : widths) modules += w - '0';
-  const long width = static_cast<long>(modules) * module;
-  if (width > kMaxPageWidth * 2L) {
-    *error = "symbol larger than the page";
+  Bitmap& bitmap = symbol->bitmap;
+  if (!BlankSymbolBitmap(static_cast<long>(modules) * module, bar_height, &bitmap, error)) {
     return false;
   }
-  Bitmap& bitmap = symbol->bitmap;
-  bitmap.width = static_cast<int>(width);
-  bitmap.height = bar_height;
-  bitmap.bits.assign(bitmap.BytesPerRow() * bar_height, 0);
   int x = 0;
   bool bar = true;
   for (char w : widths) {
     const int dots = (w - '0') * module;
-    if (bar) {
-      for (int y = 0; y < bar_height; ++y)
-        for (int dx = 0; dx < dots; ++dx) bitmap.Set(x + dx, y);
-    }
+    if (bar) bitmap.SetBox(x, 0, dots, bar_height);
     x += dots;
     bar = !bar;
   }

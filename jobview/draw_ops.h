@@ -57,6 +57,20 @@ struct Bitmap {
     return (bits[y * BytesPerRow() + x / 8] >> (7 - x % 8)) & 1;
   }
   void Set(int x, int y) { bits[y * BytesPerRow() + x / 8] |= 0x80 >> (x % 8); }
+  /// Sets every dot of the `box_width` x `box_height` box whose top left is (x, y).
+  void SetBox(int x, int y, int box_width, int box_height) {
+    for (int dy = 0; dy < box_height; ++dy)
+      for (int dx = 0; dx < box_width; ++dx) Set(x + dx, y + dy);
+  }
+
+  /// A `width` x `height` bitmap with no dot set.
+  [[nodiscard]] static Bitmap Blank(int width, int height) {
+    Bitmap blank;
+    blank.width = width;
+    blank.height = height;
+    blank.bits.assign(blank.BytesPerRow() * height, 0);
+    return blank;
+  }
 };
 
 /// A bitmap placed with its top left at (x, y), each bit scale_x by scale_y dots.

@@ -438,14 +438,18 @@ class EscPosParser : private ParseState {
     Note(start, partial ? "partial cut" : "full cut");
   }
 
+  // The byte naming a command's form: true when it is `form`; else the command is listed as
+  // unknown and that byte skipped.
+  bool FormByte(std::size_t start, char form, std::string_view command) {
+    if (Byte(pos_) == form) return true;
+    Unknown(start, std::string(command) + " 0x" + Hex(Byte(pos_)));
+    ++pos_;
+    return false;
+  }
+
   // GS v 0 m xL xH yL yH d1...dk
   void RasterImage(std::size_t start) {
-    if (!Need(start, 6, "GS v 0")) return;
-    if (Byte(pos_) != '0') {
-      Unknown(start, "GS v 0x" + Hex(Byte(pos_)));
-      ++pos_;
-      return;
-    }
+    if (!Need(start, 6, "GS v 0") || !FormByte(start, '0', "GS v")) return;
     const std::uint8_t mode = DigitOrNumber(Byte(pos_ + 1));
     const int row_bytes = Byte(pos_ + 2) | Byte(pos_ + 3) << 8;
     const int rows = Byte(pos_ + 4) | Byte(pos_ + 5) << 8;
@@ -597,12 +601,7 @@ class EscPosParser : private ParseState {
 
   // GS 8 L p1 p2 p3 p4 m fn ...: the graphics command with a 32-bit length.
   void LongGraphics(std::size_t start) {
-    if (!Need(start, 5, "GS 8 L")) return;
-    if (Byte(pos_) != 'L') {
-      Unknown(start, "GS 8 0x" + Hex(Byte(pos_)));
-      ++pos_;
-      return;
-    }
+    if (!Need(start, 5, "GS 8 L") || !FormByte(start, 'L', "GS 8")) return;
     const std::size_t length = static_cast<std::size_t>(Byte(pos_ + 1)) | Byte(pos_ + 2) << 8 |
                                Byte(pos_ + 3) << 16 |
                                static_cast<std::size_t>(Byte(pos_ + 4)) << 24;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "jobview/draw_ops.h"
 
@@ -25,22 +26,14 @@ class ParseState {
     result_.error = {offset, std::move(message)};
   }
   void Note(std::size_t offset, std::string text) {
-    Page& page = result_.page;
-    if (page.notes.size() < kMaxListedNotes)
-      page.notes.push_back({offset, std::move(text)});
-    else
-      ++page.notes_not_listed;
+    ListOrCount(result_.page.notes, result_.page.notes_not_listed, offset, std::move(text));
   }
   // True once further notes (unknown commands) are only counted: callers may skip making
   // the text.
   bool NoteListFull() const { return result_.page.notes.size() >= kMaxListedNotes; }
   bool UnknownListFull() const { return result_.page.unknown.size() >= kMaxListedNotes; }
   void Unknown(std::size_t offset, std::string text) {
-    Page& page = result_.page;
-    if (page.unknown.size() < kMaxListedNotes)
-      page.unknown.push_back({offset, std::move(text)});
-    else
-      ++page.unknown_not_listed;
+    ListOrCount(result_.page.unknown, result_.page.unknown_not_listed, offset, std::move(text));
   }
 
   // Once the page has its size: a job whose drawing would touch more dots than
@@ -74,6 +67,16 @@ class ParseState {
   }
 
   static constexpr std::size_t kMaxOps = 1 << 20;
+
+  // A reader needs the first few of a list a hostile job may fill with millions: the rest
+  // are only counted.
+  static void ListOrCount(std::vector<JobNote>& list, std::size_t& not_listed, std::size_t offset,
+                          std::string text) {
+    if (list.size() < kMaxListedNotes)
+      list.push_back({offset, std::move(text)});
+    else
+      ++not_listed;
+  }
 
   std::string_view job_;
   std::size_t pos_ = 0;

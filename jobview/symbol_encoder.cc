@@ -59,22 +59,14 @@ bool EncodeSymbol(const SymbolRequest& request, Symbol* symbol, std::string* err
   const std::vector<int> rows = RowDots(*z, request);
   int height = 0;
   for (int dots : rows) height += dots;
-  const long width = static_cast<long>(z->width) * module;
-  if (width > kMaxPageWidth * 2L || height > kMaxPageWidth * 2) {
-    *error = "symbol larger than the page";
+  Bitmap& bitmap = symbol->bitmap;
+  if (!BlankSymbolBitmap(static_cast<long>(z->width) * module, height, &bitmap, error)) {
     return false;
   }
-  Bitmap& bitmap = symbol->bitmap;
-  bitmap.width = static_cast<int>(width);
-  bitmap.height = height;
-  bitmap.bits.assign(bitmap.BytesPerRow() * height, 0);
   int y = 0;
   for (int r = 0; r < z->rows; ++r) {
     for (int c = 0; c < z->width; ++c) {
-      if (!ModuleIsSet(*z, r, c)) continue;
-      for (int dy = 0; dy < rows[r]; ++dy) {
-        for (int dx = 0; dx < module; ++dx) bitmap.Set(c * module + dx, y + dy);
-      }
+      if (ModuleIsSet(*z, r, c)) bitmap.SetBox(c * module, y, module, rows[r]);
     }
     y += rows[r];
   }
@@ -82,13 +74,19 @@ bool EncodeSymbol(const SymbolRequest& request, Symbol* symbol, std::string* err
   return true;
 }
 
+bool BlankSymbolBitmap(long width, long height, Bitmap* bitmap, std::string* error) {
+  if (width > kMaxPageWidth * 2L || height > kMaxPageWidth * 2L) {
+    *error = "symbol larger than the page";
+    return false;
+  }
+  *bitmap = Bitmap::Blank(static_cast<int>(width), static_cast<int>(height));
+  return true;
+}
+
 Bitmap RotateBitmap(const Bitmap& in, Rotation rotation) {
   if (rotation == Rotation::k0) return in;
   const bool turned = rotation == Rotation::k90 || rotation == Rotation::k270;
-  Bitmap out;
-  out.width = turned ? in.height : in.width;
-  out.height = turned ? in.width : in.height;
-  out.bits.assign(out.BytesPerRow() * out.height, 0);
+  Bitmap out = Bitmap::Blank(turned ? in.height : in.width, turned ? in.width : in.height);
   for (int y = 0; y < in.height; ++y) {
     for (int x = 0; x < in.width; ++x) {
       if (!in.At(x, y)) continue;

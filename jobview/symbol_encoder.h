@@ -28,6 +28,10 @@ struct Symbol {
 /// carry, or when the drawing would exceed the page limits.
 [[nodiscard]] bool EncodeSymbol(const SymbolRequest& request, Symbol* symbol, std::string* error);
 
+/// A blank `width` x `height` drawing for a symbol; false with the reason in `error` when a
+/// side is longer than twice the widest page.
+[[nodiscard]] bool BlankSymbolBitmap(long width, long height, Bitmap* bitmap, std::string* error);
+
 /// `bitmap` turned clockwise by `rotation`.
 [[nodiscard]] Bitmap RotateBitmap(const Bitmap& bitmap, Rotation rotation);
 

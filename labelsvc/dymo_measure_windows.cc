@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "labelsvc/dymo_measure.h"
+#include "labelsvc/labels/top_down_dib_windows.h"
 
 namespace {
 
@@ -29,13 +30,7 @@ struct MemoryDrawing {
   // The bitmap's pixels, top row first, as 0x00RRGGBB (the values GetPixel reads, one call
   // for all of them). GetDIBits wants the bitmap out of the context meanwhile.
   bool Read(std::vector<uint32_t>* pixels) const {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = kSize;
-    info.bmiHeader.biHeight = -kSize;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownDibInfo(kSize, kSize);
     pixels->resize(static_cast<size_t>(kSize) * kSize);
     SelectObject(dc, first_bitmap);
     const int rows = GetDIBits(dc, bitmap, 0, kSize, pixels->data(), &info, DIB_RGB_COLORS);

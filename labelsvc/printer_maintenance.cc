@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "foundation/device_port.h"
 #include "labelsvc/epl2_format.h"
 #include "labelsvc/printer_units.h"
 #include "labelsvc/result_codes.h"
@@ -87,9 +88,7 @@ ResultCode QuerySerialStatus(SerialPorts& ports, std::string_view device, std::s
   std::unique_ptr<SerialPort> port;
   ResultCode rc = ports.Open(device, PortShare::kShared, &port);
   if (rc != kSuccess) return rc;
-  const PortTimeouts timeouts{kSerialTimeoutMs, kSerialTimeoutMs, kSerialTimeoutMs,
-                              kSerialTimeoutMs, kSerialTimeoutMs};
-  rc = port->SetTimeouts(timeouts);
+  rc = port->SetTimeouts(UniformTimeouts(kSerialTimeoutMs));
   std::size_t written = 0;
   if (rc == kSuccess) rc = port->Write(kStatusQuery.data(), kStatusQuery.size(), &written);
   char answer[kStatusBufferSize];

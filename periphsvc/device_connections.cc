@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "foundation/device_port.h"
 #include "foundation/os_errors.h"
 #include "periphsvc/printer_profile.h"
 #include "periphsvc/result_codes.h"
@@ -13,21 +14,8 @@ constexpr std::uint32_t kBaud = 9600;
 constexpr std::uint32_t kPortTimeoutMs = 1;
 using periphsvc::kUnknownDeviceType;
 
-// 9600 8N1, no hardware flow control, DTR and RTS raised; XON/XOFF kept as the port had it.
-LineSettings DisplayLineSettings(LineSettings settings) {
-  settings.baud = kBaud;
-  settings.data_bits = 8;
-  settings.parity = Parity::kNone;
-  settings.stop_bits = StopBits::kOne;
-  settings.parity_check = false;
-  settings.rts_cts = false;
-  settings.dtr_on = true;
-  settings.rts_on = true;
-  return settings;
-}
-
-constexpr PortTimeouts kDisplayTimeouts{kPortTimeoutMs, kPortTimeoutMs, kPortTimeoutMs,
-                                        kPortTimeoutMs, kPortTimeoutMs};
+// 9600 8N1; XON/XOFF kept as the port had it.
+constexpr DeviceLine kDisplayLine{kBaud, 8, Parity::kNone, StopBits::kOne, false, std::nullopt};
 
 }  // namespace
 
@@ -150,12 +138,7 @@ ResultCode DeviceConnections::OpenPrinter(DeviceRecord& record) {
 }
 
 ResultCode DeviceConnections::OpenPort(DeviceRecord& record) {
-  ResultCode result = ports_.Open(record.name, PortShare::kExclusive, &record.port);
-  LineSettings settings;
-  if (result == kSuccess) result = record.port->GetSettings(&settings);
-  if (result == kSuccess) result = record.port->SetSettings(DisplayLineSettings(settings));
-  if (result == kSuccess) result = record.port->SetTimeouts(kDisplayTimeouts);
-  return result;
+  return OpenDevicePort(ports_, record.name, kDisplayLine, kPortTimeoutMs, &record.port);
 }
 
 ResultCode DeviceConnections::CloseDevice(DeviceRecord& record, ClaimLevel level) {

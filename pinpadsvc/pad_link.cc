@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "foundation/device_port.h"
 #include "foundation/os_errors.h"
 #include "pinpadsvc/pad_frame.h"
 #include "pinpadsvc/result_codes.h"
@@ -20,21 +21,6 @@ ResultCode ReadOneByte(SerialPort& port, char* byte, bool* got) {
   return rc;
 }
 
-LineSettings PadLineSettings(LineSettings settings, std::uint32_t baud) {
-  settings.baud = baud;
-  settings.data_bits = 7;
-  settings.parity = Parity::kEven;
-  settings.stop_bits = StopBits::kOne;
-  settings.parity_check = true;
-  // CTS output flow control is off, so RTS/CTS flow control stays off; DTR and RTS are
-  // raised for the pad.
-  settings.rts_cts = false;
-  settings.xon_xoff = false;
-  settings.dtr_on = true;
-  settings.rts_on = true;
-  return settings;
-}
-
 ResultCode WriteAll(SerialPort& port, std::string_view bytes) {
   std::size_t written = 0;
   ResultCode rc = port.Write(bytes.data(), bytes.size(), &written);
@@ -47,19 +33,9 @@ ResultCode WriteAll(SerialPort& port, std::string_view bytes) {
 std::string PadPortName(std::uint32_t port) { return "COM" + std::to_string(port % 65536); }
 
 ResultCode PadLink::OpenPadPort(std::uint32_t port, std::uint32_t baud, PadPort* opened) {
-  PadPort fresh;
-  ResultCode rc = ports_.Open(PadPortName(port), PortShare::kExclusive, &fresh);
-  if (rc != kSuccess) return rc;
-  LineSettings settings;
-  rc = fresh->GetSettings(&settings);
-  if (rc == kSuccess) rc = fresh->SetSettings(PadLineSettings(settings, baud));
-  if (rc == kSuccess) {
-    rc = fresh->SetTimeouts(PortTimeouts{kPortTimeoutMs, kPortTimeoutMs, kPortTimeoutMs,
-                                         kPortTimeoutMs, kPortTimeoutMs});
-  }
-  if (rc != kSuccess) return rc;  // `fresh` closes the port again
-  *opened = std::move(fresh);
-  return kSuccess;
+  // 7E1 with parity checked, no flow control at all.
+  const DeviceLine line{baud, 7, Parity::kEven, StopBits::kOne, true, false};
+  return OpenDevicePort(ports_, PadPortName(port), line, kPortTimeoutMs, opened);
 }
 
 ResultCode PadLink::ClosePadPort(PadPort* port) {

@@ -3,60 +3,30 @@
 # from Debian's source package as its crypto provider, and prints the folder that holds
 # include/sqlite3.h and lib/libsqlcipher.a, lib/libtomcrypt.a.
 #
-# The result is kept in a cache folder keyed by the two source versions and this script's
-# own text, so a second run only downloads the sources' descriptions and returns at once.
-# The cache root is $POS_DEPS_CACHE, by default ~/.cache/pos-windows-deps.
+# A build is kept in the cache of scripts/mingw-deps-lib.sh, keyed by the two source versions
+# and the recipe; a run that finds one cached only reads the sources' descriptions.
 #
 # SQLCipher gets the compile-time defaults of Debian's Linux build (debian/rules: its CFLAGS
 # and the configure options --enable-threadsafe, --enable-tempstore), so a database is
 # interchangeable with the Linux dbfeeder and the sqlcipher tool. Debian's patches come with
 # the source package (its larger default page size limit among them).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-script_dir=$PWD/scripts
+. "$(dirname "$0")/mingw-deps-lib.sh"
 
-cache_root=${POS_DEPS_CACHE:-$HOME/.cache/pos-windows-deps}
-jobs=${POS_JOBS:-2}
-cc=x86_64-w64-mingw32-gcc-posix
-ar=x86_64-w64-mingw32-ar
-ranlib=x86_64-w64-mingw32-ranlib
-
-log() { echo "build-sqlcipher-mingw: $*" >&2; }
-
-# The versions to build, newest first. A version whose files the mirror does not serve
-# (the security archive may hold binaries only) is passed over for the next one.
-source_versions() {
-  apt-cache showsrc --only-source "$1" | awk '/^Version:/ {print $2}' | sort -Vru
-}
-
-# Fetches and unpacks package $1 into folder $2; prints the version taken.
-fetch_source() {
-  local package=$1 into=$2 version
-  mkdir -p "$into"
-  for version in $(source_versions "$package"); do
-    if (cd "$into" && apt-get source -qq "$package=$version" >/dev/null 2>&1); then
-      echo "$version"
-      return 0
-    fi
-    log "$package $version: sources not served, trying an older version"
+# A cached build of any listed pair of versions is taken without downloading anything.
+cached=()
+for sqlcipher_version in $(source_versions sqlcipher); do
+  for tomcrypt_version in $(source_versions libtomcrypt); do
+    cached+=("$cache_root/sqlcipher-${sqlcipher_version}_libtomcrypt-${tomcrypt_version}_${recipe}")
   done
-  log "no source of $package could be fetched (is the deb-src entry of scripts/setup.sh there?)"
-  return 1
-}
+done
+cached_build "${cached[@]}" && exit 0
 
-recipe=$(sha256sum "$script_dir/build-sqlcipher-mingw.sh" | cut -c1-12)
 work=$(mktemp -d "${TMPDIR:-/tmp}/pos-sqlcipher.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
 sqlcipher_version=$(fetch_source sqlcipher "$work/src")
 tomcrypt_version=$(fetch_source libtomcrypt "$work/src")
 prefix=$cache_root/sqlcipher-${sqlcipher_version}_libtomcrypt-${tomcrypt_version}_${recipe}
-if [ -f "$prefix/done" ]; then
-  echo "$prefix"
-  exit 0
-fi
-
-started=$SECONDS
 log "building into $prefix"
 staging=$work/prefix
 mkdir -p "$staging/include" "$staging/lib"
@@ -92,9 +62,4 @@ debian_defines=(
 "$ar" rcs "$staging/lib/libsqlcipher.a" "$work/sqlite3.o"
 cp "$work/amalgamation/sqlite3.h" "$staging/include/"
 
-mkdir -p "$cache_root"
-rm -rf "$prefix"
-mv "$staging" "$prefix"
-touch "$prefix/done"
-log "built in $((SECONDS - started)) s"
-echo "$prefix"
+store_build "$staging" "$prefix"

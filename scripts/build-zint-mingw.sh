@@ -4,52 +4,23 @@
 #
 # Only the library's C sources are compiled (the list of the package's own CMake build),
 # without libpng: the label library draws the symbol's modules itself and never asks zint
-# for a file. The result is kept in a cache folder keyed by the source version and this
-# script's own text, so a second run only reads the source's description and returns at once.
-# The cache root is $POS_DEPS_CACHE, by default ~/.cache/pos-windows-deps.
+# for a file. A build is kept in the cache of scripts/mingw-deps-lib.sh, keyed by the source
+# version and the recipe; a run that finds one cached only reads the source's description.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-script_dir=$PWD/scripts
+. "$(dirname "$0")/mingw-deps-lib.sh"
 
-cache_root=${POS_DEPS_CACHE:-$HOME/.cache/pos-windows-deps}
-jobs=${POS_JOBS:-2}
-cc=x86_64-w64-mingw32-gcc-posix
-ar=x86_64-w64-mingw32-ar
-
-log() { echo "build-zint-mingw: $*" >&2; }
-
-# The versions to build, newest first. A version whose files the mirror does not serve is
-# passed over for the next one.
-source_versions() {
-  apt-cache showsrc --only-source "$1" | awk '/^Version:/ {print $2}' | sort -Vru
-}
-
-recipe=$(sha256sum "$script_dir/build-zint-mingw.sh" | cut -c1-12)
-versions=$(source_versions zint)
-[ -n "$versions" ] || { log "no zint source package (is the deb-src entry of scripts/setup.sh there?)"; exit 1; }
 # A cached build of any listed version is taken without downloading anything.
-for version in $versions; do
-  prefix=$cache_root/zint-${version}_${recipe}
-  if [ -f "$prefix/done" ]; then
-    echo "$prefix"
-    exit 0
-  fi
+cached=()
+for version in $(source_versions zint); do
+  cached+=("$cache_root/zint-${version}_${recipe}")
 done
+cached_build "${cached[@]}" && exit 0
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pos-zint.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-zint_version=
-for version in $versions; do
-  if (cd "$work" && apt-get source -qq "zint=$version" >/dev/null 2>&1); then
-    zint_version=$version
-    break
-  fi
-  log "zint $version: sources not served, trying an older version"
-done
-[ -n "$zint_version" ] || { log "no source of zint could be fetched"; exit 1; }
+zint_version=$(fetch_source zint "$work")
 prefix=$cache_root/zint-${zint_version}_${recipe}
 
-started=$SECONDS
 log "building into $prefix"
 backend=$(echo "$work"/zint-*/backend)
 staging=$work/prefix
@@ -64,9 +35,4 @@ printf '%s\n' $sources |
 "$ar" rcs "$staging/lib/libzint.a" "$work"/obj/*.o
 cp "$backend/zint.h" "$staging/include/"
 
-mkdir -p "$cache_root"
-rm -rf "$prefix"
-mv "$staging" "$prefix"
-touch "$prefix/done"
-log "built in $((SECONDS - started)) s"
-echo "$prefix"
+store_build "$staging" "$prefix"

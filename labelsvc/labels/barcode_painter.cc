@@ -17,9 +17,7 @@ namespace {
 
 constexpr double kTextBandTwips = kBarcodeTextBandTwips;
 constexpr double kTextPoints = kBarcodeTextPoints;
-constexpr double kDefaultHeightTwips = kBarcodeDefaultHeightTwips;
 constexpr int kTextAbove = kBarcodeTextAbove;
-constexpr int kTextBelow = kBarcodeTextBelow;
 
 // The module width in twips, rounded to whole device pixels of the current transform.
 double ModuleTwips(cairo_t* cr, uint32_t bar_width_step) {
@@ -53,21 +51,15 @@ void PaintHumanReadable(cairo_t* cr, const char* text, double x, double y, doubl
 }  // namespace
 
 void PaintBarcode(cairo_t* cr, const LabelObject& object, const BarcodeObject& barcode) {
-  const BarcodeType* type = FindBarcodeType(barcode.type);
-  if (type == nullptr) return;
-  const Symbol symbol = EncodeSymbol(*type, barcode.text);
-  if (!symbol) return;  // data the symbology cannot carry draws nothing
+  const Symbol symbol = EncodeBarcode(barcode);
+  if (!symbol) return;
 
   const LabelsRect& p = object.position;
-  const bool turned = object.angle == 90 || object.angle == 270;
-  double height = turned ? p.width : p.height;
-  if (height <= 0 || height >= kUnboundedTwips) height = kDefaultHeightTwips;
+  const double height = BarcodeHeightTwips(object);
   const double module = ModuleTwips(cr, barcode.bar_width_step);
   const double width = module * symbol->width;
 
-  const bool with_text =
-      (barcode.text_position == kTextAbove || barcode.text_position == kTextBelow) &&
-      symbol->text[0] != '\0' && height > 2 * kTextBandTwips;
+  const bool with_text = DrawsBarcodeText(barcode, *symbol, height);
   const double bars_top = with_text && barcode.text_position == kTextAbove ? kTextBandTwips : 0;
   const double bars_height = with_text ? height - kTextBandTwips : height;
 
@@ -75,18 +67,12 @@ void PaintBarcode(cairo_t* cr, const LabelObject& object, const BarcodeObject& b
   SnapOriginToDevicePixel(cr);  // every bar edge on the printer's dot grid
   SetColour(cr, 0);
 
-  // Rows share the bar height in proportion to zint's row heights (stacked and 4-state
-  // symbols have several rows); without heights they share it equally.
-  double total = 0;
-  for (int row = 0; row < symbol->rows; ++row) total += std::max(0.0f, symbol->row_height[row]);
-  const bool equal_rows = total <= 0;
-  if (equal_rows) total = symbol->rows;
+  const RowShares shares(*symbol);
   cairo_save(cr);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   double y = bars_top;
   for (int row = 0; row < symbol->rows; ++row) {
-    const double share = equal_rows ? 1.0 : std::max(0.0f, symbol->row_height[row]);
-    const double row_height = bars_height * share / total;
+    const double row_height = bars_height * shares.share(row) / shares.total();
     for (int column = 0; column < symbol->width;) {
       if (!ModuleIsSet(*symbol, row, column)) {
         ++column;

@@ -11,25 +11,18 @@ namespace labels {
 
 void PaintBarcodeDots(const DotCanvas& canvas, const LabelObject& object,
                       const BarcodeObject& barcode) {
-  const BarcodeType* type = FindBarcodeType(barcode.type);
-  if (type == nullptr) return;
-  const Symbol symbol = EncodeSymbol(*type, barcode.text);
-  if (!symbol) return;  // data the symbology cannot carry draws nothing
+  const Symbol symbol = EncodeBarcode(barcode);
+  if (!symbol) return;
 
   const LabelsRect& p = object.position;
-  const bool turned = object.angle == 90 || object.angle == 270;
-  double height_twips = turned ? p.width : p.height;
-  if (height_twips <= 0 || height_twips >= kUnboundedTwips)
-    height_twips = kBarcodeDefaultHeightTwips;
+  const double height_twips = BarcodeHeightTwips(object);
   const int module = std::max(1, canvas.Dots(ModuleWidthTwips(barcode.bar_width_step)));
   const int64_t width64 = int64_t{module} * symbol->width;
   const int height = std::max(1, canvas.Dots(height_twips));
   if (width64 * height > (int64_t{1} << 28)) return;  // past any label
   const int width = static_cast<int>(width64);
 
-  const bool with_text =
-      (barcode.text_position == kBarcodeTextAbove || barcode.text_position == kBarcodeTextBelow) &&
-      symbol->text[0] != '\0' && height_twips > 2 * kBarcodeTextBandTwips;
+  const bool with_text = DrawsBarcodeText(barcode, *symbol, height_twips);
   const int band = with_text ? canvas.Dots(kBarcodeTextBandTwips) : 0;
   const int bars_top = with_text && barcode.text_position == kBarcodeTextAbove ? band : 0;
   const int bars_height = height - band;
@@ -39,18 +32,12 @@ void PaintBarcodeDots(const DotCanvas& canvas, const LabelObject& object,
   mask.height = height;
   mask.dots.assign(static_cast<size_t>(width) * height, 0);
 
-  // Rows share the bar height in proportion to zint's row heights (stacked and 4-state
-  // symbols have several rows); without heights they share it equally.
-  double total = 0;
-  for (int row = 0; row < symbol->rows; ++row) total += std::max(0.0f, symbol->row_height[row]);
-  const bool equal_rows = total <= 0;
-  if (equal_rows) total = symbol->rows;
+  const RowShares shares(*symbol);
   double above = 0;
   for (int row = 0; row < symbol->rows; ++row) {
-    const double share = equal_rows ? 1.0 : std::max(0.0f, symbol->row_height[row]);
-    const int y0 = bars_top + static_cast<int>(std::lround(bars_height * above / total));
-    above += share;
-    const int y1 = bars_top + static_cast<int>(std::lround(bars_height * above / total));
+    const int y0 = bars_top + static_cast<int>(std::lround(bars_height * above / shares.total()));
+    above += shares.share(row);
+    const int y1 = bars_top + static_cast<int>(std::lround(bars_height * above / shares.total()));
     for (int column = 0; column < symbol->width; ++column) {
       if (!ModuleIsSet(*symbol, row, column)) continue;
       for (int y = y0; y < y1; ++y) {

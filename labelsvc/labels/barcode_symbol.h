@@ -7,6 +7,7 @@
 #include <string>
 
 #include "labelsvc/labels/barcode_types.h"
+#include "labelsvc/labels/label_model.h"
 
 namespace labels {
 
@@ -30,5 +31,33 @@ inline constexpr double kBarcodeTextPoints = 7;
 inline constexpr double kBarcodeDefaultHeightTwips = 720;
 inline constexpr int kBarcodeTextAbove = 1;
 inline constexpr int kBarcodeTextBelow = 2;
+
+/// The symbol of a barcode object; null when its type is unknown or its symbology cannot
+/// carry its data (such a barcode draws nothing).
+[[nodiscard]] Symbol EncodeBarcode(const BarcodeObject& barcode);
+
+/// The height of the bars and their text line, in twips: the object's box across the bars
+/// (a turned object's width), or kBarcodeDefaultHeightTwips where the box gives none.
+[[nodiscard]] double BarcodeHeightTwips(const LabelObject& object);
+
+/// True when the human-readable line is drawn: it is asked for above or below, the symbol
+/// has a text, and the bars keep more than the text band's height.
+[[nodiscard]] bool DrawsBarcodeText(const BarcodeObject& barcode, const zint_symbol& symbol,
+                                    double height_twips);
+
+/// How the rows share the bar height: in proportion to zint's row heights (stacked and
+/// 4-state symbols have several rows), equally when the symbol gives none. Row r takes
+/// `share(r) / total()` of it.
+class RowShares {
+ public:
+  explicit RowShares(const zint_symbol& symbol);
+  [[nodiscard]] double total() const { return total_; }
+  [[nodiscard]] double share(int row) const;
+
+ private:
+  const zint_symbol& symbol_;
+  double total_ = 0;
+  bool equal_ = false;
+};
 
 }  // namespace labels

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "labelsvc/labels/top_down_dib_windows.h"
+
 namespace labels {
 
 namespace {
@@ -19,13 +21,7 @@ uint32_t PixelOf(uint32_t colour) {  // 0x00BBGGRR to the DIB's 0x00RRGGBB
 
 DotImage::DotImage(int width, int height) : width_(width), height_(height) {
   if (width <= 0 || height <= 0) return;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDownDibInfo(width, height);
   dc_ = CreateCompatibleDC(nullptr);
   if (dc_ == nullptr) return;
   void* bits = nullptr;

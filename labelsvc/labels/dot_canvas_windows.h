@@ -14,9 +14,6 @@
 
 namespace labels {
 
-/// A position's width or height at or above this means "the content's own size".
-inline constexpr int32_t kUnboundedTwips = 100000;
-
 /// Owns a memory device context with a 32-bit top-down DIB section selected into it.
 class DotImage {
  public:

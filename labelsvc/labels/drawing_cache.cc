@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "labelsvc/labels/cairo_handles.h"
 #include "labelsvc/labels/label_renderer.h"
 #include "labelsvc/labels/object_painter.h"
 
@@ -15,13 +16,6 @@ constexpr double kTwipsPerInch = 1440;
 // Device pixels added around an object's ink extents: antialiasing reaches one pixel past
 // them, and glyphs placed on a surface round their positions by up to half a pixel.
 constexpr int kInkMargin = 3;
-
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-struct ContextDeleter {
-  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
 
 double DevicePixels(int twips, double dpi) { return twips * dpi / kTwipsPerInch; }
 
@@ -87,10 +81,9 @@ PixelBox PixelBox::Within(int width, int height) const {
 
 PixelBox ObjectPixelBox(const LabelObject& object, double dpi) {
   // Painted onto a recording surface, which measures what the operations would cover.
-  std::unique_ptr<cairo_surface_t, SurfaceDeleter> recording(
-      cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+  Surface recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
   {
-    std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(recording.get()));
+    Context cr(cairo_create(recording.get()));
     cairo_scale(cr.get(), dpi / kTwipsPerInch, dpi / kTwipsPerInch);
     PaintObject(cr.get(), object);
   }
@@ -166,10 +159,10 @@ void DrawingCache::Draw(const Label& label, double dpi, const LabelsDrawTarget& 
                       ZeroOutsidePaper(target, box, PaperInterior(label.stock(), dpi));
   if (hit && usable) Restore(target);
 
-  std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create_for_data(
+  Surface surface(cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(target.pixels), CAIRO_FORMAT_RGB24, target.width,
       target.height, target.stride_bytes));
-  std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
+  Context cr(cairo_create(surface.get()));
   objects_painted_ = objects.size() - (usable ? start : 0);
   if (!usable) {
     RenderLabel(cr.get(), label, dpi);

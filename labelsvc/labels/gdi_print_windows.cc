@@ -10,22 +10,12 @@
 
 #include "labelsvc/labels/dot_canvas_windows.h"
 #include "labelsvc/labels/labels_api.h"
+#include "labelsvc/labels/utf16_windows.h"
 
 namespace labels {
 namespace {
 
 constexpr double kTwipsPerTenthMm = 1440 / 254.0;
-
-std::wstring Utf16(const std::string& text) {
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(std::max(length, 0)), L'\0');
-  if (length > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
-  }
-  return wide;
-}
 
 struct PrinterCloser {
   void operator()(HANDLE printer) const { ClosePrinter(printer); }

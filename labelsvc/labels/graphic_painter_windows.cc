@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -13,79 +12,37 @@
 #include "foundation/grey_picture.h"
 #include "foundation/halftone.h"
 #include "labelsvc/labels/dot_canvas_windows.h"
+#include "labelsvc/labels/picture_source.h"
 
 namespace labels {
 namespace {
 
-constexpr double kTwipsPerPixelWithoutBox = 15;  // 96 dpi
-constexpr uint32_t kLargestSide = 32768;
-
-std::string ReadFile(const std::string& path) {
-  std::string bytes;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "rb"), fclose);
-  if (!file) return bytes;
-  char chunk[65536];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
-  return bytes;
-}
-
-// `picture` sampled (nearest pixel) onto `width` x `height` dots.
-GreyPicture Fitted(const GreyPicture& picture, uint32_t width, uint32_t height) {
-  GreyPicture fitted;
-  fitted.width = width;
-  fitted.height = height;
-  fitted.black_and_white = picture.black_and_white;
-  fitted.grey.resize(static_cast<size_t>(width) * height);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint32_t sy = static_cast<uint32_t>(static_cast<uint64_t>(y) * picture.height / height);
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t sx = static_cast<uint32_t>(static_cast<uint64_t>(x) * picture.width / width);
-      fitted.grey[static_cast<size_t>(y) * width + x] = picture.At(sx, sy);
-    }
-  }
-  return fitted;
-}
-
 void PaintPicture(const DotCanvas& canvas, const LabelObject& object,
                   const GraphicObject& graphic) {
-  const std::string bytes = ReadFile(graphic.path);
   GreyPicture picture;
-  if (!DecodePicture(bytes, &picture) || picture.width > kLargestSide ||
-      picture.height > kLargestSide) {
-    return;
-  }
+  if (!LoadPicture(graphic.path, &picture)) return;
   const LabelsRect& p = object.position;
-  const double width =
-      p.width > 0 && p.width < kUnboundedTwips ? p.width : picture.width * kTwipsPerPixelWithoutBox;
-  const double height = p.height > 0 && p.height < kUnboundedTwips
-                            ? p.height
-                            : picture.height * kTwipsPerPixelWithoutBox;
+  const auto [width, height] = PictureBoxTwips(p, picture);
   // The content's own frame: a turned picture's box is its height wide.
   const bool turned = object.angle == 90 || object.angle == 270;
   const uint32_t dots_wide =
-      std::min<uint32_t>(std::max(1, canvas.Dots(turned ? height : width)), kLargestSide);
+      std::min<uint32_t>(std::max(1, canvas.Dots(turned ? height : width)), kLargestPictureSide);
   const uint32_t dots_high =
-      std::min<uint32_t>(std::max(1, canvas.Dots(turned ? width : height)), kLargestSide);
+      std::min<uint32_t>(std::max(1, canvas.Dots(turned ? width : height)), kLargestPictureSide);
   if (uint64_t{dots_wide} * dots_high > kLargestPicturePixels) return;
   // Black-and-white pictures are thresholded at their own pixels and then scaled (their
   // rows may be the printer's dots as stored); grey ones are dithered at the device's dots.
   std::vector<uint8_t> dots;
   if (picture.black_and_white) {
     const std::vector<uint8_t> own = Halftone(picture);
-    dots.resize(static_cast<size_t>(dots_wide) * dots_high);
-    for (uint32_t y = 0; y < dots_high; ++y) {
-      const uint32_t sy =
-          static_cast<uint32_t>(static_cast<uint64_t>(y) * picture.height / dots_high);
-      for (uint32_t x = 0; x < dots_wide; ++x) {
-        const uint32_t sx =
-            static_cast<uint32_t>(static_cast<uint64_t>(x) * picture.width / dots_wide);
-        dots[static_cast<size_t>(y) * dots_wide + x] =
-            own[static_cast<size_t>(sy) * picture.width + sx];
-      }
+    const std::vector<uint32_t> columns = NearestSources(dots_wide, picture.width);
+    dots.reserve(static_cast<size_t>(dots_wide) * dots_high);
+    for (uint32_t sy : NearestSources(dots_high, picture.height)) {
+      const uint8_t* row = &own[static_cast<size_t>(sy) * picture.width];
+      for (uint32_t sx : columns) dots.push_back(row[sx]);
     }
   } else {
-    dots = Halftone(Fitted(picture, dots_wide, dots_high));
+    dots = Halftone(Resampled(picture, dots_wide, dots_high));
   }
   DotMask mask;
   mask.width = static_cast<int>(dots_wide);

@@ -12,6 +12,9 @@
 
 namespace labels {
 
+/// A position's width or height at or above this means "the content's own size".
+inline constexpr int32_t kUnboundedTwips = 100000;
+
 struct TextObject {
   std::string text;
   std::string font;

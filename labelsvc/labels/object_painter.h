@@ -8,9 +8,6 @@
 
 namespace labels {
 
-/// A position's width or height at or above this means "the content's own size".
-inline constexpr int32_t kUnboundedTwips = 100000;
-
 /// Paints one object of any kind.
 void PaintObject(cairo_t* cr, const LabelObject& object);
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "labelsvc/labels/cairo_handles.h"
 #include "labelsvc/labels/label_renderer.h"
 
 namespace labels {
@@ -18,15 +19,6 @@ namespace {
 
 constexpr int kFallbackDpi = 300;
 constexpr double kTwipsPerPoint = 20;
-
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-struct ContextDeleter {
-  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);

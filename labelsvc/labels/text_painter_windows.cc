@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "labelsvc/labels/dot_canvas_windows.h"
+#include "labelsvc/labels/utf16_windows.h"
 
 namespace labels {
 namespace {
@@ -25,18 +26,6 @@ struct FontChoice {
   bool italic = false;
   double points = kDefaultPoints;
 };
-
-std::wstring Utf16(std::string_view text) {
-  if (text.empty()) return {};
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(std::max(length, 0)), L'\0');
-  if (length > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
-  }
-  return wide;
-}
 
 bool SameWord(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

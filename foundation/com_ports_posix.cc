@@ -1,5 +1,3 @@
-#include "foundation/com_ports.h"
-
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -7,6 +5,8 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+
+#include "foundation/com_ports.h"
 
 namespace fs = std::filesystem;
 

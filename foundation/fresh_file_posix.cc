@@ -1,11 +1,11 @@
-#include "foundation/fresh_file.h"
-
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "foundation/fresh_file.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "foundation/ini_profile.h"
-
 #include <ini.h>
 #include <strings.h>
 
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "foundation/ini_profile.h"
 
 namespace {
 struct Lookup {

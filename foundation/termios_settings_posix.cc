@@ -1,6 +1,6 @@
-#include "foundation/termios_settings.h"
-
 #include <cerrno>
+
+#include "foundation/termios_settings.h"
 
 namespace {
 

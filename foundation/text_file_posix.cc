@@ -1,5 +1,3 @@
-#include "foundation/text_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 
 #include "foundation/os_errors.h"
 #include "foundation/read_whole.h"
+#include "foundation/text_file.h"
 
 namespace {
 struct Fd {

@@ -1,5 +1,4 @@
-// PNG to grey through cairo's PNG reader, fed from memory. The size in the IHDR chunk is
-// checked first, so a small hostile file cannot make cairo allocate a huge surface.
+// PNG pixels through cairo's PNG reader, fed from memory.
 //
 // cairo is loaded when the first PNG arrives, not linked: it pulls some twenty libraries
 // (X11, fontconfig, freetype, pixman) that every start of a service would otherwise map
@@ -11,8 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "foundation/grey_picture.h"
-#include "foundation/png_header.h"
+#include "foundation/png_pixels.h"
 
 namespace {
 
@@ -78,14 +76,10 @@ struct SurfaceDeleter {
 
 }  // namespace
 
-bool DecodePng(std::string_view b, GreyPicture* picture) {
-  const std::optional<PngSize> size = ReadPngHeader(b);
-  if (!size) return false;
-  const std::uint64_t width = size->width;
-  const std::uint64_t height = size->height;
+bool DecodePngPixels(std::string_view png, const PngSize& size, std::vector<std::uint32_t>* argb) {
   const CairoPngCalls* cairo = Cairo();
   if (!cairo) return false;
-  Cursor cursor{b};
+  Cursor cursor{png};
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
       cairo->create_from_png_stream(ReadChunk, &cursor));
   if (cairo->surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
@@ -94,28 +88,17 @@ bool DecodePng(std::string_view b, GreyPicture* picture) {
   cairo->surface_flush(surface.get());
   const int w = cairo->get_width(surface.get());
   const int h = cairo->get_height(surface.get());
-  if (static_cast<std::uint64_t>(w) != width || static_cast<std::uint64_t>(h) != height)
+  if (static_cast<std::uint64_t>(w) != size.width || static_cast<std::uint64_t>(h) != size.height)
     return false;
   const int stride = cairo->get_stride(surface.get());
   const unsigned char* data = cairo->get_data(surface.get());
-  picture->width = static_cast<std::uint32_t>(w);
-  picture->height = static_cast<std::uint32_t>(h);
-  picture->mono_bmp_rows = false;
-  picture->black_and_white = true;
-  picture->grey.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  // RGB24 leaves the top byte undefined: such a picture is opaque.
+  const std::uint32_t opaque = format == CAIRO_FORMAT_RGB24 ? 0xFF000000u : 0;
+  argb->resize(std::size_t{size.width} * size.height);
   for (int y = 0; y < h; ++y) {
     const auto* row =
         reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-    for (int x = 0; x < w; ++x) {
-      // Premultiplied: the colour over white adds the white the alpha lets through.
-      const std::uint32_t p = row[x];
-      const std::uint32_t a = format == CAIRO_FORMAT_ARGB32 ? p >> 24 : 255;
-      const std::uint32_t lift = 255 - a;
-      const std::uint8_t g =
-          Luminance(((p >> 16) & 0xFF) + lift, ((p >> 8) & 0xFF) + lift, (p & 0xFF) + lift);
-      picture->grey[static_cast<std::size_t>(y) * w + x] = g;
-      if (g != 0 && g != 255) picture->black_and_white = false;
-    }
+    for (int x = 0; x < w; ++x) (*argb)[static_cast<std::size_t>(y) * w + x] = row[x] | opaque;
   }
   return true;
 }

@@ -1,8 +1,6 @@
-// PNG to grey through the Windows Imaging Component, fed from memory. The size in the IHDR
-// chunk is checked first, so a small hostile file cannot make the decoder allocate a huge
-// bitmap. The pixels come out as straight BGRA and are composited on white exactly as the
-// cairo decoder of the Linux build does (premultiplied with cairo's rounding), so a PNG
-// gives the same grey levels, and so the same printed dots, on both platforms.
+// PNG pixels through the Windows Imaging Component, fed from memory. They come out as
+// straight BGRA and are premultiplied with cairo's rounding, so a PNG gives the same grey
+// levels, and so the same printed dots, as on Linux.
 #include <objbase.h>
 #include <wincodec.h>
 #include <windows.h>
@@ -10,8 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "foundation/grey_picture.h"
-#include "foundation/png_header.h"
+#include "foundation/png_pixels.h"
 
 namespace {
 
@@ -91,33 +88,18 @@ bool DecodeBgra(std::string_view b, std::uint32_t width, std::uint32_t height,
 
 }  // namespace
 
-bool DecodePng(std::string_view b, GreyPicture* picture) {
-  const std::optional<PngSize> size = ReadPngHeader(b);
-  if (!size) return false;
-  const std::uint64_t width = size->width;
-  const std::uint64_t height = size->height;
-  if (b.size() > MAXDWORD) return false;
+bool DecodePngPixels(std::string_view png, const PngSize& size, std::vector<std::uint32_t>* argb) {
+  if (png.size() > MAXDWORD) return false;
   const ComScope com;
   if (!com.usable()) return false;
   std::vector<BYTE> bgra;
-  if (!DecodeBgra(b, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                  &bgra)) {
-    return false;
-  }
-  picture->width = static_cast<std::uint32_t>(width);
-  picture->height = static_cast<std::uint32_t>(height);
-  picture->mono_bmp_rows = false;
-  picture->black_and_white = true;
-  picture->grey.resize(static_cast<std::size_t>(width * height));
-  for (std::size_t i = 0; i < picture->grey.size(); ++i) {
+  if (!DecodeBgra(png, size.width, size.height, &bgra)) return false;
+  argb->resize(std::size_t{size.width} * size.height);
+  for (std::size_t i = 0; i < argb->size(); ++i) {
     const BYTE* p = &bgra[i * 4];
     const std::uint32_t a = p[3];
-    // The colour over white adds the white the alpha lets through.
-    const std::uint32_t lift = 255 - a;
-    const std::uint8_t g = Luminance(Premultiply(a, p[2]) + lift, Premultiply(a, p[1]) + lift,
-                                     Premultiply(a, p[0]) + lift);
-    picture->grey[i] = g;
-    if (g != 0 && g != 255) picture->black_and_white = false;
+    (*argb)[i] =
+        a << 24 | Premultiply(a, p[2]) << 16 | Premultiply(a, p[1]) << 8 | Premultiply(a, p[0]);
   }
   return true;
 }

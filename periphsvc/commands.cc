@@ -72,7 +72,7 @@ struct Request {
   std::string members;  // reply members added so far, each ending with a comma
   std::size_t list_count = 0;
   ElementState element;
-  std::string state_text;  // with its leading blank when Part of the state words
+  std::string state_text;  // with its leading blank when part of the state words
   bool job_started = false;
   bool device_found = false;  // a "devices" lookup of this request succeeded
 
@@ -410,7 +410,8 @@ class RequestPairs final : public command_shape::TablePairs<ServiceState, Reques
     r.element.type.clear();
   }
 
-  // The element the value belongs to must not be printed or shown without it.
+  // The element the value belongs to must not be printed or shown without it, and a cut
+  // value could act on another device or file: the whole request is refused.
   void OnOverflow() override {
     if (!request().Failed()) request().result = kBadJson;
   }
@@ -428,9 +429,7 @@ std::string CommandDispatcher::AnswerObject(char* chunk, std::size_t start, std:
     const ScanResult scan = ScanObject(chunk, start, kVariant, pairs);
     *next = scan.next;
     if (request.result == kSuccess) {
-      if (scan.overflow) {
-        request.result = kBadJson;  // a cut value could act on another device or file
-      } else if (request.action == &kNoAction) {
+      if (request.action == &kNoAction) {
         request.result = kBadCommand;
       } else if (scan.depth != 0) {
         request.result = kBadJson;

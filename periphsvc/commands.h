@@ -44,8 +44,6 @@ class CommandDispatcher {
   /// Exposed for tests; Dispatch writes these lines.
   std::string AnswerObject(char* chunk, std::size_t start, std::size_t* next);
 
-  std::size_t current_device() const { return state_.current; }
-
  private:
   ServiceState state_;
   ReplyWriter& writer_;

@@ -46,6 +46,23 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
   return length;
 }
 
+namespace {
+
+// Appends the UTF-8 sequence at `at` whole, or, when it is not valid, its first byte as
+// \u00XX: the next byte is then looked at afresh, so a cut sequence never swallows the text
+// after it. Returns the bytes taken.
+std::size_t AppendUtf8Step(std::string& out, std::string_view text, std::size_t at) {
+  const std::size_t length = Utf8SequenceLength(text, at);
+  if (length == 0) {
+    AppendUnicodeEscape(out, static_cast<unsigned char>(text[at]));
+    return 1;
+  }
+  out.append(text, at, length);
+  return length;
+}
+
+}  // namespace
+
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t length = Utf8SequenceLength(text, at);
@@ -60,16 +77,7 @@ void AppendJsonEscaped(std::string& out, std::string_view text) {
     const char c = text[at];
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x80) {
-      // A valid sequence goes whole; an invalid one byte by byte, the next byte looked at
-      // afresh, so a cut sequence never swallows the text after it.
-      const std::size_t length = Utf8SequenceLength(text, at);
-      if (length == 0) {
-        AppendUnicodeEscape(out, u);
-        ++at;
-      } else {
-        out.append(text, at, length);
-        at += length;
-      }
+      at += AppendUtf8Step(out, text, at);
       continue;
     }
     switch (c) {
@@ -97,14 +105,5 @@ std::string JsonEscape(std::string_view text) {
 }
 
 void AppendWithValidUtf8(std::string& out, std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = Utf8SequenceLength(text, at);
-    if (length == 0) {
-      AppendUnicodeEscape(out, static_cast<unsigned char>(text[at]));
-      ++at;
-    } else {
-      out.append(text, at, length);
-      at += length;
-    }
-  }
+  for (std::size_t at = 0; at < text.size();) at += AppendUtf8Step(out, text, at);
 }

@@ -45,7 +45,7 @@ class Database {
   bool is_open() const { return handle_ != nullptr; }
   /// Held and opened: a failed open holds a handle that can never read the file, and a
   /// table file taken with it would only be moved aside before the database is there.
-  bool is_opened() const { return handle_ != nullptr && opened_; }
+  bool is_opened() const { return opened_; }  // only ever true with a handle
   sqlite3* handle() const { return handle_; }
 
  private:

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int kServerWaitMs = static_cast<int>(std::chrono::milliseconds(kPrintServerWait).count());
+constexpr double kServerWaitSeconds = std::chrono::duration<double>(kPrintServerWait).count();
 // A job's requests keep libcups' own wait for an answer.
 constexpr double kJobWaitSeconds = 60;
 // IPP names (job-name) are at most 255 octets.
@@ -97,11 +98,11 @@ IppPtr NewRequest(ipp_op_t op) {
 // so is a server that answers nothing within kPrintServerWait.
 ResultCode Exchange(http_t* http, IppPtr request, IppPtr* response) {
   bool timed_out = false;
-  httpSetTimeout(http, kServerWaitMs / 1000.0, &NoteTimeout, &timed_out);
+  httpSetTimeout(http, kServerWaitSeconds, &NoteTimeout, &timed_out);
   errno = 0;
   response->reset(cupsDoRequest(http, request.release(), "/"));
   int saved = errno;
-  LimitWaits(http, kServerWaitMs / 1000.0);  // the flag above goes out of scope
+  LimitWaits(http, kServerWaitSeconds);  // the flag above goes out of scope
   if (timed_out) {
     response->reset();
     return OsError(ETIMEDOUT);

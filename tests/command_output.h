@@ -3,6 +3,6 @@
 
 #include <string>
 
-/// Runs `command` through the shell and returns its standard output whole ("" when it
-/// could not be started).
+/// Runs `command` through the shell and returns its standard output whole; when it could
+/// not be started, a line saying so, which no caller takes for the output it expects.
 std::string CommandOutput(const std::string& command);

@@ -1,12 +1,12 @@
 #include "dbfeeder/tests/service_harness.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "tests/command_output.h"
 #include "tests/windows_target.h"
 
 namespace {
@@ -45,14 +45,7 @@ std::string Sqlcipher(const std::string& database, const std::string& key, const
   WriteFileOrDie(scratch.File("script.sql"), script);
   const std::string command =
       "sqlcipher -batch '" + database + "' < '" + scratch.File("script.sql") + "' 2>&1";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "popen failed";
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  pclose(pipe);
-  return output;
+  return CommandOutput(command);
 }
 
 DbfeederRun::DbfeederRun() : database_(dir_.File("pos.db")) {

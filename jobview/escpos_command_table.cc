@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "jobview/escpos_commands.h"
+
 namespace jobview {
 namespace {
 
@@ -133,14 +135,14 @@ CommandSpan MeasureCommand(char prefix, std::uint8_t command, std::string_view a
     return f != nullptr ? Span(after, f->parameters, f->name) : CommandSpan{};
   };
   switch (prefix) {
-    case 0x1B:
+    case escpos_in::kEsc:
       if (command == '&') return UserCharacters(after);
       if (command == 'D') return TabStops(after);
       if (command == '(')  // ESC ( A beeper, ESC ( Y ...: fn pL pH and that many bytes
         return Span(after, 3 + (At(after, 1) | At(after, 2) << 8),
                     "ESC ( " + std::string(1, static_cast<char>(At(after, 0))));
       return fixed(Find(kEscFixed, command));
-    case 0x1D:
+    case escpos_in::kGs:
       if (command == 'C') return Counter(after);
       if (command == 'D') return BmpGraphics(after);
       if (command == '*')  // GS * x y d1..d(x*y*8)
@@ -155,7 +157,7 @@ CommandSpan MeasureCommand(char prefix, std::uint8_t command, std::string_view a
         return Span(after, 4, "GS g (maintenance counter)");
       if (command == 'z' && At(after, 0) == '0') return Span(after, 3, "GS z 0 (online recovery)");
       return fixed(Find(kGsFixed, command));
-    case 0x1C:
+    case escpos_in::kFs:
       if (command == '(')  // FS ( A Kanji character, FS ( C, FS ( E, FS ( L, FS ( e ...
         return Span(after, 3 + (At(after, 1) | At(after, 2) << 8),
                     "FS ( " + std::string(1, static_cast<char>(At(after, 0))));
@@ -177,7 +179,7 @@ CommandSpan MeasureCommand(char prefix, std::uint8_t command, std::string_view a
         return Span(after, 8 + (At(after, 6) | At(after, 7) << 8), "FS g 1 (write NV memory)");
       if (command == 'g' && At(after, 0) == '2') return Span(after, 8, "FS g 2 (read NV memory)");
       return fixed(Find(kFsFixed, command));
-    case 0x10:
+    case escpos_in::kDle:
       if (command == 0x04)  // DLE EOT n, and a for n 7 and 8
         return Span(after, At(after, 0) == 7 || At(after, 0) == 8 ? 2 : 1,
                     "DLE EOT (real-time status request)");
@@ -191,6 +193,15 @@ CommandSpan MeasureCommand(char prefix, std::uint8_t command, std::string_view a
       }
       return {};
     default: return {};
+  }
+}
+
+const char* PrefixName(char prefix) {
+  switch (prefix) {
+    case escpos_in::kEsc: return "ESC";
+    case escpos_in::kGs: return "GS";
+    case escpos_in::kFs: return "FS";
+    default: return "DLE";
   }
 }
 

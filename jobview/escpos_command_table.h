@@ -20,4 +20,7 @@ struct CommandSpan {
 /// start `after`; kTruncated when they run past the end of the job.
 [[nodiscard]] CommandSpan MeasureCommand(char prefix, std::uint8_t command, std::string_view after);
 
+/// "ESC", "GS", "FS" or "DLE" for those prefixes.
+[[nodiscard]] const char* PrefixName(char prefix);
+
 }  // namespace jobview

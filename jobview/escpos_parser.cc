@@ -82,7 +82,7 @@ class EscPosParser : private ParseState {
       // every position far from overflowing.
       if (y_ > kMaxPageHeight) Fail(start, "receipt longer than the canvas limit");
     }
-    if (result_.ok) FlushLine(0);
+    if (result_.ok) FlushLine();
     Page& page = result_.page;
     page.width = page_width_;
     page.height = std::clamp(y_ + kFontAHeight, 1, kMaxPageHeight);
@@ -203,7 +203,8 @@ class EscPosParser : private ParseState {
   }
 
   void PrintAndFeed(int dots) { y_ += std::max(dots, DrawLine()); }
-  void FlushLine(int dots) { y_ += std::max(dots, DrawLine()); }
+  // Ends the line being set, if any, without a feed of its own.
+  void FlushLine() { PrintAndFeed(0); }
 
   // --- ESC -------------------------------------------------------------------------------
   void Escape(std::size_t start) {
@@ -333,7 +334,7 @@ class EscPosParser : private ParseState {
   }
 
   void Cut(std::size_t start, bool partial) {
-    FlushLine(0);
+    FlushLine();
     Add(CutOp{y_, partial});
     Note(start, partial ? "partial cut" : "full cut");
   }
@@ -431,7 +432,7 @@ class EscPosParser : private ParseState {
       if (!Param(start, "GS V")) return;
       feed = last_;
     }
-    FlushLine(0);
+    FlushLine();
     y_ += feed;
     const bool partial = m == 1 || m == 49 || m == 66 || m == 98 || m == 104;
     Add(CutOp{y_, partial});
@@ -463,7 +464,7 @@ class EscPosParser : private ParseState {
     }
     const std::size_t size = static_cast<std::size_t>(row_bytes) * rows;
     if (!Need(start, size, "raster image data")) return;
-    FlushLine(0);
+    FlushLine();
     Bitmap bitmap;
     bitmap.width = row_bytes * 8;
     bitmap.height = rows;
@@ -532,7 +533,7 @@ class EscPosParser : private ParseState {
     Symbol symbol;
     std::string error;
     if (!EncodeSymbol(request, &symbol, &error)) {
-      FlushLine(0);
+      FlushLine();
       Unknown(start, "symbol not drawn: " + error);
       return;
     }
@@ -540,7 +541,7 @@ class EscPosParser : private ParseState {
   }
 
   void PlaceEncoded(std::size_t start, Symbol symbol, bool linear) {
-    FlushLine(0);
+    FlushLine();
     const int width = symbol.bitmap.width;
     // A printer prints nothing of a symbol that does not fit: a clipped one would read
     // as other data, or not at all.
@@ -674,7 +675,7 @@ class EscPosParser : private ParseState {
 
   void PrintBufferedGraphics() {
     if (!buffered_graphics_) return;
-    FlushLine(0);
+    FlushLine();
     BitmapOp op = std::move(*buffered_graphics_);
     buffered_graphics_.reset();
     const int width = op.bitmap.width * op.scale_x;
@@ -767,11 +768,7 @@ class EscPosParser : private ParseState {
   void Skip(std::size_t start, char prefix, std::uint8_t command) {
     const CommandSpan span = MeasureCommand(prefix, command, job_.substr(pos_));
     if (span.kind == CommandSpan::Kind::kUnknown) {
-      const char* name = prefix == kEsc  ? "ESC"
-                         : prefix == kGs ? "GS"
-                         : prefix == kFs ? "FS"
-                                         : "DLE";
-      Unknown(start, std::string(name) + " 0x" + Hex(command));
+      Unknown(start, std::string(PrefixName(prefix)) + " 0x" + Hex(command));
       return;
     }
     if (span.kind == CommandSpan::Kind::kTruncated) {

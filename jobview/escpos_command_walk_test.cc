@@ -229,7 +229,8 @@ TEST(EscPosCommandWalkTest, ACommandCutShortFailsWithItsName) {
     const std::string cut = command.bytes.substr(0, command.bytes.size() - 1);
     const ParseResult result = ParseEscPos(cut);
     if (result.ok) {
-      // Only commands whose last byte is optional data may end early.
+      // Only ESC D may end early: its 32nd tab stop ends it, the closing NUL or not.
+      EXPECT_EQ(command.name, "ESC D 32");
       for (const DrawOp& op : result.page.ops) EXPECT_FALSE(std::holds_alternative<TextOp>(op));
       continue;
     }

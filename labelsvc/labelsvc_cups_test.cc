@@ -135,10 +135,8 @@ TEST_F(LabelCupsTest, PngPictureSendsTheDotsOfTheSameBmp) {
   WriteFileOrDie(dir_.File("pic.xml"),
                  "<label unit=\"dot\" width=\"16\" height=\"8\">"
                  "<pic id=\"logo\" x=\"0\" y=\"0\"/></label>");
-  const TestPixels mono = TestPixels::FromRows(
-      {"1111000011110000", "0000111100001111", "1100110011001100", "0011001100110011"});
-  const TestPixels grey = TestPixels::FromRows(
-      {"1aceg0ikmoqsuwy0", "0ywusqomkigeca10", "kkkkkkkkkkkkkkkk", "fpfpfpfpfpfpfpfp"});
+  const TestPixels mono = StripedMonoPixels();
+  const TestPixels grey = GreyRampPixels();
   auto print = [&](const std::string& file, const std::string& bytes) {
     WriteFileOrDie(dir_.File(file), bytes);
     EXPECT_EQ(Ask(PrintRequest("LabelZebra", dir_.File("pic.xml"),

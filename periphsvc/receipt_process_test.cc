@@ -215,10 +215,8 @@ TEST_F(ReceiptProcessTest, ImagesAreScaledToThePrintableWidth) {
 TEST_F(ReceiptProcessTest, PngPrintsTheDotsOfTheSameBmp) {
   AddPrinter("Kitchen", "EPSON TM-T20 Receipt");
   StartService();
-  const TestPixels mono = TestPixels::FromRows(
-      {"1111000011110000", "0000111100001111", "1100110011001100", "0011001100110011"});
-  const TestPixels grey = TestPixels::FromRows(
-      {"1aceg0ikmoqsuwy0", "0ywusqomkigeca10", "kkkkkkkkkkkkkkkk", "fpfpfpfpfpfpfpfp"});
+  const TestPixels mono = StripedMonoPixels();
+  const TestPixels grey = GreyRampPixels();
   for (const auto& [name, pixels, bits] :
        {std::tuple{"mono", mono, 1}, std::tuple{"grey", grey, 8}}) {
     const std::string stem = work_.File(name);

@@ -32,6 +32,16 @@ TestPixels TestPixels::FromRows(const std::vector<std::string>& rows) {
   return p;
 }
 
+TestPixels StripedMonoPixels() {
+  return TestPixels::FromRows(
+      {"1111000011110000", "0000111100001111", "1100110011001100", "0011001100110011"});
+}
+
+TestPixels GreyRampPixels() {
+  return TestPixels::FromRows(
+      {"1aceg0ikmoqsuwy0", "0ywusqomkigeca10", "kkkkkkkkkkkkkkkk", "fpfpfpfpfpfpfpfp"});
+}
+
 std::string WriteBmp(const BmpFields& bmp) {
   const std::uint32_t info = kInfoHeaderSize + static_cast<std::uint32_t>(bmp.header_tail.size());
   const std::uint32_t offset = bmp.pixel_offset.value_or(

@@ -18,6 +18,11 @@ struct TestPixels {
   static TestPixels FromRows(const std::vector<std::string>& rows);
 };
 
+/// Two 16 x 4 pictures that show a decoder's threshold and dither: black and white stripes,
+/// and grey ramps and levels. The PNG-against-BMP print tests use both.
+TestPixels StripedMonoPixels();
+TestPixels GreyRampPixels();
+
 /// A BMP file's fields. WriteBmp writes them as given, so a test can state a broken file as
 /// easily as a good one; the file size and (unless given) the pixel offset follow from the
 /// parts.

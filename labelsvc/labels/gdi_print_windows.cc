@@ -10,6 +10,7 @@
 
 #include "labelsvc/labels/dot_canvas_windows.h"
 #include "labelsvc/labels/labels_api.h"
+#include "labelsvc/labels/printed_dot.h"
 #include "labelsvc/labels/utf16_windows.h"
 
 namespace labels {
@@ -104,10 +105,7 @@ PageBits PageOf(const DotImage& label, bool turned) {
   for (int y = 0; y < label.height(); ++y) {
     const uint32_t* row = label.pixels() + static_cast<size_t>(y) * label.width();
     for (int x = 0; x < label.width(); ++x) {
-      const uint32_t p = row[x];
-      const uint32_t luma =
-          (299 * ((p >> 16) & 0xFF) + 587 * ((p >> 8) & 0xFF) + 114 * (p & 0xFF)) / 1000;
-      if (luma >= 128) continue;
+      if (!IsPrintedDot(row[x])) continue;
       const int px = turned ? page.width - 1 - y : x;
       const int py = turned ? x : y;
       BYTE& byte = page.rows[static_cast<size_t>(page.height - 1 - py) * stride + px / 8];

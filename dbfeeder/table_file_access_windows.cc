@@ -2,8 +2,10 @@
 
 #include <new>
 
+#include "dbfeeder/file_probe_windows.h"
 #include "dbfeeder/result_codes.h"
 #include "dbfeeder/table_file_access.h"
+#include "dbfeeder/table_folder.h"
 #include "foundation/os_errors.h"
 #include "foundation/wide_text.h"
 
@@ -25,32 +27,14 @@ bool IsNameTaken(DWORD error) {
   return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
 }
 
-std::optional<FileIdentity> IdentityOf(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
-// The identity of the file a name stands for, asked without reading it, so a producer's
-// exclusive hold does not stand in the way.
-std::optional<FileIdentity> IdentityOfName(const std::string& path) {
-  HANDLE file =
-      CreateFileW(Native(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::optional<FileIdentity> identity = IdentityOf(file);
-  CloseHandle(file);
-  return identity;
-}
-
 // Moves `from` to the first free time-stamped name in the error folder, never replacing a
 // file there: 0 or the system error.
 DWORD RenameToFreeName(const std::string& from, const std::string& error_folder,
                        std::string_view name, const std::tm& local_time) {
   const std::wstring source = Native(from);
   for (int counter = 0; counter <= kMaxNameCounter; ++counter) {
-    const std::string target = error_folder + "\\" + ErrorFolderName(local_time, name, counter);
+    const std::string target =
+        PathInFolder(error_folder, ErrorFolderName(local_time, name, counter));
     if (MoveFileExW(source.c_str(), Native(target).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
     const DWORD error = GetLastError();
     if (!IsNameTaken(error)) return error;
@@ -123,15 +107,15 @@ bool IsSharingViolation(ResultCode code) { return code == OsError(ERROR_SHARING_
 
 ClaimedTableFile::ClaimedTableFile(const std::string& folder, const std::string& name,
                                    FileIdentity read)
-    : path_(folder + "\\" + name),
-      claimed_path_(folder + "\\" + std::string(kClaimName)),
+    : path_(PathInFolder(folder, name)),
+      claimed_path_(PathInFolder(folder, std::string(kClaimName))),
       name_(name) {
   if (!MoveFileExW(Native(path_).c_str(), Native(claimed_path_).c_str(),
                    MOVEFILE_REPLACE_EXISTING)) {
     return;
   }
   held_ = true;
-  if (IdentityOfName(claimed_path_) == read) return;
+  if (IdentityOfName(Native(claimed_path_)) == read) return;
   PutBack();
 }
 
@@ -156,7 +140,7 @@ ResultCode MoveToErrorFolder(const std::string& path, const std::string& error_f
   // Another drive: the file is copied whole to a temporary name there first (made afresh, as
   // others may write in that folder), so a time-stamped name never holds part of a file, and
   // a copy that fails (a full disk) leaves nothing behind.
-  const std::string copy = error_folder + "\\~" + std::string(name);
+  const std::string copy = PathInFolder(error_folder, std::string(1, '~').append(name));
   const std::wstring native_copy = Native(copy);
   DeleteFileW(native_copy.c_str());
   if (!CopyFileW(Native(path).c_str(), native_copy.c_str(), TRUE)) {

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "dbfeeder/file_probe_windows.h"
 #include "dbfeeder/table_folder.h"
 #include "foundation/wide_text.h"
 
@@ -11,22 +12,6 @@ struct FindCloser {
 };
 
 constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
-
-// Asked without reading, so a producer's exclusive hold does not stand in the way; none
-// (a zero identity) when even that fails, and the import's own open reports why.
-FileIdentity IdentityOfName(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  BY_HANDLE_FILE_INFORMATION info;
-  FileIdentity identity;
-  if (GetFileInformationByHandle(file, &info)) {
-    identity = {info.dwVolumeSerialNumber,
-                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-  }
-  CloseHandle(file);
-  return identity;
-}
 
 }  // namespace
 
@@ -48,7 +33,9 @@ void ForEachPlainFile(const std::string& folder,
   do {
     if (found.dwFileAttributes & kNotPlain) continue;
     const std::wstring wide_name = found.cFileName;
-    if (!visit(Utf8FromWide(wide_name), IdentityOfName(path + wide_name))) return;
+    // None (a zero identity) when it cannot be asked; the import's own open reports why.
+    const FileIdentity identity = IdentityOfName(path + wide_name).value_or(FileIdentity{});
+    if (!visit(Utf8FromWide(wide_name), identity)) return;
   } while (FindNextFileW(find, &found));
 }
 

@@ -18,6 +18,7 @@
 
 #include "fetchsvc/result_codes.h"
 #include "fetchsvc/socket_stream.h"
+#include "foundation/wide_text.h"
 
 namespace {
 
@@ -86,15 +87,6 @@ struct OutputToken {
   }
 };
 
-std::wstring Widen(const std::string& text) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), n);
-  wide.resize(static_cast<std::size_t>(n - 1));
-  return wide;
-}
-
 // The server's chain must end in a root of the certificate store, be in date, and name
 // `host`.
 bool ServerCertificateHolds(CtxtHandle* context, const std::string& host) {
@@ -125,7 +117,9 @@ bool ServerCertificateHolds(CtxtHandle* context, const std::string& host) {
   if ((chain->TrustStatus.dwErrorStatus & ~kRevocationUnchecked) != CERT_TRUST_NO_ERROR) {
     return false;
   }
-  std::wstring server_name = Widen(host);
+  // A name that is not text matches no certificate.
+  std::wstring server_name;
+  if (WideFromUtf8(host, &server_name) != kSuccess) return false;
   SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
   ssl.cbSize = sizeof ssl;
   ssl.dwAuthType = AUTHTYPE_SERVER;

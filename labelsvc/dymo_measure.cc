@@ -19,18 +19,7 @@ class DrawnPixels {
         in_use_(buffer.PagesInUse()),
         pixels_per_page_(buffer.page_size() / sizeof(uint32_t)) {}
 
-  bool RowHasInk(uint32_t y) const {
-    for (uint32_t x = 0; x < kSize; ++x) {
-      if (Inked(y * kSize + x)) return true;
-    }
-    return false;
-  }
-  bool ColumnHasInk(uint32_t x) const {
-    for (uint32_t y = 0; y < kSize; ++y) {
-      if (Inked(y * kSize + x)) return true;
-    }
-    return false;
-  }
+  bool HasInk(uint32_t x, uint32_t y) const { return Inked(std::size_t{y} * kSize + x); }
 
  private:
   bool Inked(std::size_t index) const {
@@ -71,18 +60,9 @@ void DymoMeasurement::MeasureLabel() {
   // The first row and the first column without a nonzero pixel. Pages the drawing did not
   // touch are black and are not read, so only the drawn part of the buffer costs anything.
   const DrawnPixels pixels(a);
-  for (uint32_t y = 0; y < kSize; ++y) {
-    if (!pixels.RowHasInk(y)) {
-      label_pixel_height_ = y;
-      break;
-    }
-  }
-  for (uint32_t x = 0; x < kSize; ++x) {
-    if (!pixels.ColumnHasInk(x)) {
-      label_pixel_width_ = x;
-      break;
-    }
-  }
+  LabelPixelExtent(
+      kSize, [&pixels](uint32_t x, uint32_t y) { return pixels.HasInk(x, y); }, &label_pixel_width_,
+      &label_pixel_height_);
 }
 
 void DymoMeasurement::MeasureObject(uint32_t label_width_twips, uint32_t label_height_twips,

@@ -1,6 +1,6 @@
 // The measurement's drawings on Windows: the label library draws into device contexts, two
-// memory contexts compatible with the screen, each holding a 2000 x 2000 bitmap. They live
-// from MeasureLabel to the MeasureObject that follows it.
+// memory contexts compatible with the screen, each holding a 2000 x 2000 bitmap. They are
+// made by the first MeasureLabel, renewed before each drawing and freed by ReleaseBuffers.
 #include <windows.h>
 
 #include <vector>
@@ -12,20 +12,32 @@ namespace {
 
 constexpr int kSize = DymoMeasurement::kBufferSize;
 
-// A memory context with its own compatible bitmap selected, cleared to black: a fresh
-// bitmap's content is not promised.
+// A memory context with its own compatible bitmap selected.
 struct MemoryDrawing {
   HDC dc = nullptr;
   HBITMAP bitmap = nullptr;
   HGDIOBJ first_bitmap = nullptr;  // what the context held before ours
+  int fresh_state = 0;             // the context's state as made, saved
 
   explicit MemoryDrawing(HDC screen)
       : dc(CreateCompatibleDC(screen)), bitmap(CreateCompatibleBitmap(screen, kSize, kSize)) {
     if (dc == nullptr || bitmap == nullptr) return;
     first_bitmap = SelectObject(dc, bitmap);
-    PatBlt(dc, 0, 0, kSize, kSize, BLACKNESS);
+    fresh_state = SaveDC(dc);
   }
-  bool ok() const { return dc != nullptr && bitmap != nullptr && first_bitmap != nullptr; }
+  bool ok() const {
+    return dc != nullptr && bitmap != nullptr && first_bitmap != nullptr && fresh_state != 0;
+  }
+
+  // As a new context with a new bitmap: the state as made (a drawing may leave its own font,
+  // pen or mapping mode selected) and every pixel black, as a new bitmap's content is not
+  // promised.
+  bool Renew() {
+    if (!RestoreDC(dc, fresh_state)) return false;
+    fresh_state = SaveDC(dc);
+    PatBlt(dc, 0, 0, kSize, kSize, BLACKNESS);
+    return fresh_state != 0;
+  }
 
   // The bitmap's pixels, top row first, as 0x00RRGGBB (the values GetPixel reads, one call
   // for all of them). GetDIBits wants the bitmap out of the context meanwhile.
@@ -68,9 +80,10 @@ DymoMeasurement::DymoMeasurement(DrawFunction draw) : draw_(std::move(draw)) {}
 DymoMeasurement::~DymoMeasurement() = default;
 
 void DymoMeasurement::MeasureLabel() {
-  buffers_ = std::make_unique<Buffers>();
   label_drawn_ = false;
-  if (!buffers_->ok()) {  // no drawing, so nothing measured: the object's size is 0 x 0
+  if (!buffers_) buffers_ = std::make_unique<Buffers>();
+  if (!buffers_->ok() || !buffers_->a.Renew() || !buffers_->b.Renew()) {
+    // No drawing, so nothing measured: the object's size is 0 x 0.
     buffers_.reset();
     return;
   }
@@ -87,7 +100,7 @@ void DymoMeasurement::MeasureObject(uint32_t label_width_twips, uint32_t label_h
   *height_twips = 0;
   if (!label_drawn_) return;  // MeasureLabel did not run, or had no drawing
   label_drawn_ = false;
-  const std::unique_ptr<Buffers> buffers = std::move(buffers_);  // released on return
+  Buffers* const buffers = buffers_.get();
   draw_(reinterpret_cast<LabelsDrawContext>(buffers->b.dc));
   const uint32_t w = label_pixel_width_;
   const uint32_t h = label_pixel_height_;

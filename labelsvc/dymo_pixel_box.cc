@@ -44,23 +44,10 @@ void SpanBoxSize(const std::vector<uint32_t>& first, const std::vector<uint32_t>
 
 void LabelPixelExtent(const uint32_t* pixels, uint32_t size, uint32_t* pixel_width,
                       uint32_t* pixel_height) {
-  auto at = [&](uint32_t x, uint32_t y) { return pixels[static_cast<std::size_t>(y) * size + x]; };
-  for (uint32_t y = 0; y < size; ++y) {
-    uint32_t x = 0;
-    while (x < size && at(x, y) == 0) ++x;
-    if (x == size) {
-      *pixel_height = y;
-      break;
-    }
-  }
-  for (uint32_t x = 0; x < size; ++x) {
-    uint32_t y = 0;
-    while (y < size && at(x, y) == 0) ++y;
-    if (y == size) {
-      *pixel_width = x;
-      break;
-    }
-  }
+  LabelPixelExtent(
+      size,
+      [&](uint32_t x, uint32_t y) { return pixels[static_cast<std::size_t>(y) * size + x] != 0; },
+      pixel_width, pixel_height);
 }
 
 void ChangedPixelSize(const uint32_t* before, const uint32_t* after, uint32_t stride,

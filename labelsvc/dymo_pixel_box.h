@@ -5,9 +5,32 @@
 
 #include <cstdint>
 
-/// The first row and the first column of the `size` x `size` drawing whose pixels are all 0
-/// give the label's pixel height and width; an output stays as it was when every row (or
-/// column) holds a nonzero pixel.
+/// The first row and the first column of the `size` x `size` drawing without ink
+/// (`has_ink(x, y)` false for all their pixels) give the label's pixel height and width; an
+/// output stays as it was when every row (or column) holds ink. A row or column is read only
+/// up to its first inked pixel.
+template <typename HasInk>
+void LabelPixelExtent(uint32_t size, const HasInk& has_ink, uint32_t* pixel_width,
+                      uint32_t* pixel_height) {
+  for (uint32_t y = 0; y < size; ++y) {
+    uint32_t x = 0;
+    while (x < size && !has_ink(x, y)) ++x;
+    if (x == size) {
+      *pixel_height = y;
+      break;
+    }
+  }
+  for (uint32_t x = 0; x < size; ++x) {
+    uint32_t y = 0;
+    while (y < size && !has_ink(x, y)) ++y;
+    if (y == size) {
+      *pixel_width = x;
+      break;
+    }
+  }
+}
+
+/// The same over a drawing held whole, row after row, where a nonzero pixel is ink.
 void LabelPixelExtent(const uint32_t* pixels, uint32_t size, uint32_t* pixel_width,
                       uint32_t* pixel_height);
 

@@ -49,9 +49,9 @@ void PaintBarcodeDots(const DotCanvas& canvas, const LabelObject& object,
 
   if (with_text) {
     // The human-readable line centred in its band.
-    const DotMask text = TextMask(
-        canvas.image->dc(), "DejaVu Sans " + std::to_string(static_cast<int>(kBarcodeTextPoints)),
-        reinterpret_cast<const char*>(symbol->text), canvas.dpi);
+    const DotMask text =
+        TextMask("DejaVu Sans " + std::to_string(static_cast<int>(kBarcodeTextPoints)),
+                 reinterpret_cast<const char*>(symbol->text), canvas.dpi);
     const int band_top = barcode.text_position == kBarcodeTextAbove ? 0 : bars_height;
     const int tx = (width - text.width) / 2;
     const int ty = band_top + std::max(0, (band - text.height) / 2);

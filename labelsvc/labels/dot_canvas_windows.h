@@ -69,7 +69,7 @@ int LabelDotsHigh(const Label& label, double dpi);
 
 /// Text of `text` rasterised by GDI at `dpi`, cut to the ink of its letters; empty when
 /// nothing prints. `font` is a font text as Fonts.ini holds it ("DejaVu Sans Bold 10").
-DotMask TextMask(HDC dc, const std::string& font, const std::string& text, double dpi);
+DotMask TextMask(const std::string& font, const std::string& text, double dpi);
 
 void PaintTextDots(const DotCanvas& canvas, const LabelObject& object, const TextObject& text);
 void PaintBarcodeDots(const DotCanvas& canvas, const LabelObject& object,

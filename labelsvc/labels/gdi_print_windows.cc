@@ -10,6 +10,7 @@
 
 #include "labelsvc/labels/dot_canvas_windows.h"
 #include "labelsvc/labels/labels_api.h"
+#include "labelsvc/labels/printed_dot.h"
 #include "labelsvc/labels/utf16_windows.h"
 
 namespace labels {
@@ -104,10 +105,7 @@ PageBits PageOf(const DotImage& label, bool turned) {
   for (int y = 0; y < label.height(); ++y) {
     const uint32_t* row = label.pixels() + static_cast<size_t>(y) * label.width();
     for (int x = 0; x < label.width(); ++x) {
-      const uint32_t p = row[x];
-      const uint32_t luma =
-          (299 * ((p >> 16) & 0xFF) + 587 * ((p >> 8) & 0xFF) + 114 * (p & 0xFF)) / 1000;
-      if (luma >= 128) continue;
+      if (!IsPrintedDot(row[x])) continue;
       const int px = turned ? page.width - 1 - y : x;
       const int py = turned ? x : y;
       BYTE& byte = page.rows[static_cast<size_t>(page.height - 1 - py) * stride + px / 8];
@@ -155,23 +153,21 @@ int PrintThroughGdi(const Label& label, const std::string& printer, int copies) 
   info.header.biCompression = BI_RGB;
   info.header.biClrUsed = 2;
   info.colours[1] = RGBQUAD{0xFF, 0xFF, 0xFF, 0};
-  // The label is drawn from the device origin, the printable area's corner: a label driver
-  // prints its printable area from the label's edge (the DYMO driver behind CUPS does), so
-  // drawing from the paper's corner instead would push the label's top and left out of it.
-  const int left = 0, top = 0;
 
   DOCINFOW doc{};
   doc.cbSize = sizeof doc;
   doc.lpszDocName = L"Label";
   if (StartDocW(dc.get(), &doc) <= 0) return kLabelsPrintFailed;
+  // The label is drawn from the device origin, the printable area's corner: a label driver
+  // prints its printable area from the label's edge (the DYMO driver behind CUPS does), so
+  // drawing from the paper's corner instead would push the label's top and left out of it.
   bool printed = true;
   for (int copy = 0; copy < std::max(1, copies) && printed; ++copy) {
-    printed =
-        StartPage(dc.get()) > 0 &&
-        StretchDIBits(dc.get(), left, top, page.width, page.height, 0, 0, page.width, page.height,
-                      page.rows.data(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                      SRCCOPY) != 0 &&
-        EndPage(dc.get()) > 0;
+    printed = StartPage(dc.get()) > 0 &&
+              StretchDIBits(dc.get(), 0, 0, page.width, page.height, 0, 0, page.width, page.height,
+                            page.rows.data(), reinterpret_cast<const BITMAPINFO*>(&info),
+                            DIB_RGB_COLORS, SRCCOPY) != 0 &&
+              EndPage(dc.get()) > 0;
   }
   if (!printed) {
     AbortDoc(dc.get());

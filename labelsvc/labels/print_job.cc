@@ -13,6 +13,7 @@
 
 #include "labelsvc/labels/cairo_handles.h"
 #include "labelsvc/labels/label_renderer.h"
+#include "labelsvc/labels/printed_dot.h"
 
 namespace labels {
 namespace {
@@ -34,16 +35,13 @@ struct RasterDeleter {
   void operator()(cups_raster_t* raster) const { cupsRasterClose(raster); }
 };
 
-// One black-and-white row of the rendered page: a dot wherever the pixel is darker than
-// mid-grey (only antialiased text edges are grey; bars, lines and pictures are whole dots).
+// One black-and-white row of the rendered page.
 void PackRow(const unsigned char* pixels, int width, std::vector<unsigned char>* row) {
   std::fill(row->begin(), row->end(), 0);
   for (int x = 0; x < width; ++x) {
     uint32_t p;
     std::memcpy(&p, pixels + 4 * x, 4);
-    const uint32_t luma =
-        (299 * ((p >> 16) & 0xFF) + 587 * ((p >> 8) & 0xFF) + 114 * (p & 0xFF)) / 1000;
-    if (luma < 128) (*row)[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    if (IsPrintedDot(p)) (*row)[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
   }
 }
 

@@ -100,7 +100,7 @@ struct FontHandle {
 
 }  // namespace
 
-DotMask TextMask(HDC, const std::string& font_text, const std::string& text, double dpi) {
+DotMask TextMask(const std::string& font_text, const std::string& text, double dpi) {
   DotMask mask;
   const std::wstring wide = Utf16(text);
   if (wide.empty()) return mask;
@@ -155,7 +155,7 @@ DotMask TextMask(HDC, const std::string& font_text, const std::string& text, dou
 }
 
 void PaintTextDots(const DotCanvas& canvas, const LabelObject& object, const TextObject& text) {
-  const DotMask mask = TextMask(canvas.image->dc(), text.font, text.text, canvas.dpi);
+  const DotMask mask = TextMask(text.font, text.text, canvas.dpi);
   const LabelsRect& p = object.position;
   const int x = canvas.Dots(p.x), y = canvas.Dots(p.y);
   const bool turned = object.angle == 90 || object.angle == 270;

@@ -36,7 +36,7 @@ class DymoMeasurement {
   /// returns the box of the changed pixels as {right + left + 1, bottom + top + 1} pixels
   /// converted with the label's twips-per-pixel ratio (32-bit unsigned arithmetic). While
   /// the label's pixel width or height is 0 (nothing measured, or a blank drawing) the
-  /// size is 0 x 0. Leaves both buffers cleared.
+  /// size is 0 x 0. The next measurement starts from both buffers cleared.
   void MeasureObject(uint32_t label_width_twips, uint32_t label_height_twips, uint32_t* width_twips,
                      uint32_t* height_twips);
 

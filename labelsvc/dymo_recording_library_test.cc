@@ -45,7 +45,7 @@ TEST(DymoRecordingLibraryTest, DrawsIntoMemoryContextsAndPlacesByTheMeasuredSize
 
   // The library draws 5 twips per pixel: its temporary text changes 54 x 16 pixels
   // (270 x 80 twips), its temporary barcode 14 x 56 (70 x 280 twips). Each measurement
-  // draws into two fresh (black) 2000 x 2000 memory bitmaps.
+  // draws into two black 2000 x 2000 memory bitmaps.
   const std::string drawn = "DrawLabel memory context, bitmap 2000 x 2000, black\n";
   EXPECT_EQ(
       ReadFileOrEmpty(dir.File("calls.log")),
